@@ -1,0 +1,112 @@
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "zev/platform/sockets.h"
+
+namespace zev::platform {
+namespace {
+
+class PosixSockets final : public Sockets {
+ public:
+  bool Startup() override { return true; }
+  void Cleanup() override {}
+  int LastError() override { return last_error_; }
+
+  Socket OpenTcp() override {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) last_error_ = errno;
+    return fd < 0 ? kInvalid : fd;
+  }
+
+  bool ParseIPv4(const char* text, uint32_t* addr) override {
+    in_addr a{};
+    if (inet_pton(AF_INET, text, &a) != 1) return false;
+    *addr = a.s_addr;
+    return true;
+  }
+
+  int Connect(Socket s, uint32_t addr, uint16_t port, uint32_t timeout_ms) override {
+    if (addr == 0) {  // Linux would quietly reach the local host; Windows refuses
+      last_error_ = EADDRNOTAVAIL;
+      return -1;
+    }
+    const int fd = static_cast<int>(s);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = addr;
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    if (rc != 0 && errno == EINPROGRESS) {
+      pollfd p{fd, POLLOUT, 0};
+      const int n = PollRetry(&p, static_cast<int>(timeout_ms));
+      if (n == 0) {
+        errno = ETIMEDOUT;
+      } else if (n > 0) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        if (err == 0) rc = 0;
+        else errno = err;
+      }
+    }
+    if (rc != 0) last_error_ = errno;
+    fcntl(fd, F_SETFL, flags);
+    return rc == 0 ? 0 : -1;
+  }
+
+  Wait WaitWritable(Socket s, uint32_t timeout_ms) override { return WaitFor(s, POLLOUT, timeout_ms); }
+  Wait WaitReadable(Socket s, uint32_t timeout_ms) override { return WaitFor(s, POLLIN, timeout_ms); }
+
+  int Send(Socket s, const void* data, int len) override {
+    const ssize_t n = ::send(static_cast<int>(s), data, static_cast<size_t>(len), MSG_NOSIGNAL);
+    if (n < 0) last_error_ = errno;
+    return n < 0 ? -1 : static_cast<int>(n);
+  }
+  int Recv(Socket s, void* data, int len) override {
+    ssize_t n;
+    do n = ::recv(static_cast<int>(s), data, static_cast<size_t>(len), 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) last_error_ = errno;
+    return n < 0 ? -1 : static_cast<int>(n);
+  }
+  void ShutdownBoth(Socket s) override { ::shutdown(static_cast<int>(s), SHUT_RDWR); }
+  void Close(Socket s) override { ::close(static_cast<int>(s)); }
+
+ private:
+  static int PollRetry(pollfd* p, int timeout_ms) {
+    int n;
+    do n = ::poll(p, 1, timeout_ms);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+  Wait WaitFor(Socket s, short events, uint32_t timeout_ms) {
+    pollfd p{static_cast<int>(s), events, 0};
+    const int n = PollRetry(&p, static_cast<int>(timeout_ms));
+    if (n < 0) {
+      last_error_ = errno;
+      return Wait::Error;
+    }
+    if (n == 0) return Wait::Timeout;
+    // Like select(): a closed or failed connection makes the socket readable, so the
+    // following recv reports it. Only POLLPRI alone would be the "exception only" case.
+    if (p.revents & (events | POLLHUP | POLLERR)) return Wait::Ready;
+    return Wait::Timeout;
+  }
+  int last_error_ = 0;
+};
+
+}  // namespace
+
+Sockets& NativeSockets() {
+  static PosixSockets instance;
+  return instance;
+}
+
+}  // namespace zev::platform

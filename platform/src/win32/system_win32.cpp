@@ -1,0 +1,65 @@
+#include <windows.h>
+
+#include "zev/platform/system.h"
+
+namespace zev::platform {
+namespace {
+
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+class Win32System final : public System {
+ public:
+  void Sleep(uint32_t ms) override { ::Sleep(ms); }
+  uint64_t TickMs() override { return ::GetTickCount64(); }
+  LocalTime Now() override {
+    SYSTEMTIME st{};
+    ::GetLocalTime(&st);
+    return {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+  }
+  std::optional<std::u16string> GetEnv(std::u16string_view name) override {
+    const std::u16string n(name);
+    const DWORD need = ::GetEnvironmentVariableW(W(n), nullptr, 0);
+    if (need == 0) return std::nullopt;
+    std::u16string value(need, u'\0');
+    const DWORD got = ::GetEnvironmentVariableW(W(n), reinterpret_cast<wchar_t*>(value.data()), need);
+    value.resize(got < need ? got : 0);
+    return value;
+  }
+  std::u16string ModulePath() override {
+    wchar_t buf[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    return std::u16string(reinterpret_cast<const char16_t*>(buf), n);
+  }
+  bool WideToAnsi(std::u16string_view text, std::string& out) override {
+    if (text.empty()) {
+      out.clear();
+      return true;
+    }
+    const auto* src = reinterpret_cast<const wchar_t*>(text.data());
+    const int len = static_cast<int>(text.size());
+    const int need = ::WideCharToMultiByte(CP_ACP, 0, src, len, nullptr, 0, nullptr, nullptr);
+    if (need <= 0) return false;
+    out.assign(static_cast<size_t>(need), '\0');
+    return ::WideCharToMultiByte(CP_ACP, 0, src, len, out.data(), need, nullptr, nullptr) == need;
+  }
+  int AppendToFile(std::u16string_view path, std::string_view bytes) override {
+    const std::u16string p(path);
+    HANDLE h = ::CreateFileW(W(p), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return static_cast<int>(::GetLastError());
+    DWORD written = 0;
+    const BOOL ok = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const DWORD err = ok ? 0 : ::GetLastError();
+    ::CloseHandle(h);
+    return static_cast<int>(err);
+  }
+};
+
+}  // namespace
+
+System& NativeSystem() {
+  static Win32System instance;
+  return instance;
+}
+
+}  // namespace zev::platform

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a job needs, only when some are missing.
+# Usage: scripts/deps.sh demo|test
+set -euo pipefail
+job=${1:-test}
+
+common=(cmake ninja-build g++ pkg-config libgtest-dev googletest
+        nlohmann-json3-dev libcli11-dev libcups2-dev
+        libopencv-dev librapidxml-dev binutils-mingw-w64-x86-64)
+test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+           wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
+           cups-daemon cups-client)
+
+pkgs=("${common[@]}")
+[ "$job" = test ] && pkgs+=("${test_only[@]}")
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
