@@ -39,3 +39,19 @@ function(zev_add_fuzzer)
            COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${limit} LABELS fuzz)
 endfunction()
+
+# Header-only libraries from Debian (CLI11, nlohmann-json). Their own package configs point at
+# /usr/include, which a cross compiler must never see, so both builds reach them through a
+# folder that holds only links to those headers.
+set(ZEV_HEADER_ONLY_DIR ${CMAKE_BINARY_DIR}/header-only)
+file(MAKE_DIRECTORY ${ZEV_HEADER_ONLY_DIR})
+foreach(entry CLI nlohmann)
+  if(EXISTS /usr/include/${entry} AND NOT EXISTS ${ZEV_HEADER_ONLY_DIR}/${entry})
+    file(CREATE_LINK /usr/include/${entry} ${ZEV_HEADER_ONLY_DIR}/${entry} SYMBOLIC)
+  endif()
+endforeach()
+if(NOT EXISTS /usr/include/CLI/CLI.hpp OR NOT EXISTS /usr/include/nlohmann/json.hpp)
+  message(FATAL_ERROR "CLI11 and nlohmann-json are needed: run scripts/deps.sh")
+endif()
+add_library(zev_header_only INTERFACE)
+target_include_directories(zev_header_only SYSTEM INTERFACE ${ZEV_HEADER_ONLY_DIR})

@@ -1,0 +1,91 @@
+// zevctl status / clear / print-mode: one exchange each with a printer.
+#include <iostream>
+#include <memory>
+
+#include "session.h"
+#include "status_report.h"
+#include "zev/comm/protocol.h"
+#include "zev/platform/text.h"
+#include "zevctl.h"
+
+namespace zevctl {
+namespace {
+
+struct Target {
+  std::string host;
+};
+
+void AddTargetOptions(CLI::App* cmd, Target& target) {
+  cmd->add_option("--host", target.host, "IPv4 address of a network printer (port 9100)")
+      ->required()
+      ->check(CLI::ValidIPV4);
+}
+
+int Exchange(Session& s, const Target& t, std::string_view command, uint8_t* reply, int reply_len,
+             const char* what) {
+  const std::u16string host = zev::Utf8ToUtf16(t.host);
+  const int ok = s.ether.EtherPortSendRecieve(static_cast<int>(command.size()), reply_len,
+                                              zev::comm::Bytes(command), reply, host);
+  if (ok != 1) return Fail(std::string(what) + " to " + t.host + " failed: " + s.FailureReason());
+  return kExitOk;
+}
+
+void Register(CLI::App& app, Action& action) {
+  {
+    auto opts = std::make_shared<std::pair<Target, StatusReportOptions>>();
+    auto verbose = std::make_shared<bool>(false);
+    CLI::App* cmd = app.add_subcommand("status", "Ask the printer for its status");
+    AddTargetOptions(cmd, opts->first);
+    AddStatusReportOptions(cmd, opts->second);
+    AddVerboseFlag(cmd, *verbose);
+    cmd->callback([&action, opts, verbose] {
+      action = [opts, verbose] {
+        Session s(*verbose);
+        zev::comm::StatusBlock block{};
+        const int rc = Exchange(s, opts->first, zev::comm::kStatusRequest, block.data(),
+                                static_cast<int>(block.size()), "status request");
+        if (rc != kExitOk) return rc;
+        return PrintStatusReport(block, opts->second, std::cout);
+      };
+    });
+  }
+  {
+    auto target = std::make_shared<Target>();
+    auto verbose = std::make_shared<bool>(false);
+    CLI::App* cmd = app.add_subcommand("clear", "Clear the printer's error state");
+    AddTargetOptions(cmd, *target);
+    AddVerboseFlag(cmd, *verbose);
+    cmd->callback([&action, target, verbose] {
+      action = [target, verbose] {
+        Session s(*verbose);
+        const int rc = Exchange(s, *target, zev::comm::kErrorClear, nullptr, 0, "error clear");
+        if (rc == kExitOk) std::cout << "error clear sent\n";
+        return rc;
+      };
+    });
+  }
+  {
+    auto target = std::make_shared<Target>();
+    auto voice = std::make_shared<int>(0);
+    auto verbose = std::make_shared<bool>(false);
+    CLI::App* cmd = app.add_subcommand("print-mode", "Send the print mode (voice guidance level)");
+    AddTargetOptions(cmd, *target);
+    cmd->add_option("--voice", *voice, "Voice guidance level 0..3")->required()->check(CLI::Range(0, 3));
+    AddVerboseFlag(cmd, *verbose);
+    cmd->callback([&action, target, voice, verbose] {
+      action = [target, voice, verbose] {
+        Session s(*verbose);
+        const auto block = zev::comm::BuildPrintModeBlock(static_cast<uint32_t>(*voice));
+        const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
+        const int rc = Exchange(s, *target, bytes, nullptr, 0, "print mode");
+        if (rc == kExitOk) std::cout << "print mode sent (voice guidance " << *voice << ")\n";
+        return rc;
+      };
+    });
+  }
+}
+
+Registrar reg(&Register);
+
+}  // namespace
+}  // namespace zevctl
