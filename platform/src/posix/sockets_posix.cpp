@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,6 +79,35 @@ class PosixSockets final : public Sockets {
   }
   void ShutdownBoth(Socket s) override { ::shutdown(static_cast<int>(s), SHUT_RDWR); }
   void Close(Socket s) override { ::close(static_cast<int>(s)); }
+
+  Socket Listen(uint32_t addr, uint16_t port) override {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) {
+      last_error_ = errno;
+      return kInvalid;
+    }
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
+      last_error_ = errno;
+      ::close(fd);
+      return kInvalid;
+    }
+    return fd;
+  }
+  Socket Accept(Socket listener) override {
+    const int fd = ::accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) last_error_ = errno;
+    return fd < 0 ? kInvalid : fd;
+  }
+  void SetNoDelay(Socket s) override {
+    const int one = 1;
+    setsockopt(static_cast<int>(s), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
 
  private:
   static int PollRetry(pollfd* p, int timeout_ms) {

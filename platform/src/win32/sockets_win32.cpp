@@ -79,6 +79,33 @@ class Win32Sockets final : public Sockets {
   void ShutdownBoth(Socket s) override { ::shutdown(static_cast<SOCKET>(s), SD_BOTH); }
   void Close(Socket s) override { ::closesocket(static_cast<SOCKET>(s)); }
 
+  Socket Listen(uint32_t addr, uint16_t port) override {
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return kInvalid;
+    const BOOL one = TRUE;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = ::htons(port);
+    sa.sin_addr.S_un.S_addr = addr;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(s, 16) != 0) {
+      const int err = ::WSAGetLastError();
+      ::closesocket(s);
+      ::WSASetLastError(err);
+      return kInvalid;
+    }
+    return static_cast<Socket>(s);
+  }
+  Socket Accept(Socket listener) override {
+    const SOCKET s = ::accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+    return s == INVALID_SOCKET ? kInvalid : static_cast<Socket>(s);
+  }
+  void SetNoDelay(Socket s) override {
+    const BOOL one = TRUE;
+    ::setsockopt(static_cast<SOCKET>(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one),
+                 sizeof one);
+  }
+
  private:
   static Wait WaitFor(Socket s, bool write, uint32_t timeout_ms) {
     const SOCKET sock = static_cast<SOCKET>(s);

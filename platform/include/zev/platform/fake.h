@@ -107,6 +107,9 @@ class FakeSockets final : public Sockets {
   int Recv(Socket, void* data, int len) override;
   void ShutdownBoth(Socket) override { ++shutdowns; }
   void Close(Socket) override { ++closes; }
+  Socket Listen(uint32_t, uint16_t) override { return kInvalid; }
+  Socket Accept(Socket) override { return kInvalid; }
+  void SetNoDelay(Socket) override {}
 
   bool fail_startup = false, fail_socket = false, fail_connect = false;
   int last_error = 10061;

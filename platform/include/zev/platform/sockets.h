@@ -30,6 +30,13 @@ class Sockets {
   virtual int Recv(Socket s, void* data, int len) = 0;        // -1 on error, 0 at close
   virtual void ShutdownBoth(Socket s) = 0;
   virtual void Close(Socket s) = 0;
+
+  // The listening side, used by the printer simulator. Listen binds with address reuse;
+  // Accept is called once WaitReadable reports the listener ready.
+  virtual Socket Listen(uint32_t addr, uint16_t port) = 0;
+  virtual Socket Accept(Socket listener) = 0;
+  // Sends each write at once, so that separate writes become separate segments.
+  virtual void SetNoDelay(Socket s) = 0;
 };
 
 Sockets& NativeSockets();

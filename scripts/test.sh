@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Every test: native build and CTest, the same tests under ASan/UBSan, the fuzz targets for a
+# bounded time, the Windows x86_64 build with its tests under wine64, and the Windows x86 build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+
+step() { echo; echo "=== $*"; }
+
+step "native build and tests"
+cmake --preset native >/dev/null
+cmake --build --preset native -j"$jobs"
+ctest --preset native -j"$jobs"
+
+step "ASan/UBSan build and tests"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j"$jobs"
+
+step "fuzz targets (bounded)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+if [ -n "$(ctest --test-dir build/fuzz -N | grep -E 'Test +#')" ]; then
+  ctest --test-dir build/fuzz -j"$jobs" --output-on-failure
+fi
+
+step "Windows x86_64 build and tests under wine64"
+export ZEV_WINEPREFIX=${ZEV_WINEPREFIX:-$PWD/build/wineprefix}
+if [ ! -d "$ZEV_WINEPREFIX" ]; then
+  WINEDEBUG=-all WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+fi
+cmake --preset mingw64 >/dev/null
+cmake --build --preset mingw64 -j"$jobs"
+ctest --preset mingw64 -j"$jobs"
+WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+
+step "Windows x86 build (not run: no 32-bit Wine here)"
+cmake --preset mingw32 >/dev/null
+cmake --build --preset mingw32 -j"$jobs"
+
+echo
+echo "all test stages passed"

@@ -1,0 +1,180 @@
+// The network transport against the simulated printer over real loopback sockets,
+// one 127.0.0.N address per test so they never disturb each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "sim_printer.h"
+#include "tcp_server.h"
+#include "zev/comm/ether.h"
+#include "zev/comm/protocol.h"
+#include "zev/platform/fake.h"
+#include "zev/platform/system.h"
+#include "zev/platform/text.h"
+
+namespace {
+
+using namespace zev;
+using comm::DIAG_DATA;
+using comm::DIAG_DETAIL;
+using comm::DIAG_ENTRY;
+using comm::DIAG_ERROR;
+using comm::DIAG_LEAVE;
+using zevsim::Fault;
+
+class NetworkExchange : public ::testing::Test {
+ protected:
+  void StartSim(const std::string& addr, zevsim::FaultConfig fault = {}) {
+    zevsim::SimState s;
+    s.errors = {16, 19};
+    s.fault = fault;
+    printer.SetState(s);
+    std::string error;
+    ASSERT_TRUE(server.Start(addr, 9100, &error)) << error;
+    host = Utf8ToUtf16(addr);
+  }
+  int Status() {
+    std::fill(std::begin(buf), std::end(buf), 0xEE);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = ether.EtherPortSendRecieve(12, 256, comm::Bytes(comm::kStatusRequest), buf, host);
+    elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - t0).count();
+    return rc;
+  }
+  std::u16string Closing() const { return log.events.at(log.events.size() - 2).text; }
+  std::string Expected() const { return printer.StatusBlock(); }
+  std::string Got(size_t n = 256) const { return std::string(reinterpret_cast<const char*>(buf), n); }
+
+  platform::FakeEventLog log;
+  platform::System& sys = platform::NativeSystem();
+  comm::DiagLog diag{comm::kSourceZev80ui, log, sys};
+  comm::EtherTransport ether{diag, platform::NativeSockets(), sys};
+  zevsim::SimPrinter printer;
+  zevsim::TcpServer server{printer, platform::NativeSockets(), sys};
+  std::u16string host;
+  uint8_t buf[256] = {};
+  long long elapsed_ms = 0;
+};
+
+TEST_F(NetworkExchange, GoodExchangeFullEventSequence) {
+  StartSim("127.0.0.21");
+  ASSERT_EQ(Status(), 1);
+  EXPECT_EQ(Got(), Expected());
+  std::vector<std::pair<uint32_t, std::u16string>> events;
+  for (const auto& e : log.events) events.emplace_back(e.id, e.text);
+  const std::vector<std::pair<uint32_t, std::u16string>> want = {
+      {DIAG_ENTRY, u"EtherPortSendRecieve() entry."},
+      {DIAG_DATA, u"IPAddress:127.0.0.21."},
+      {DIAG_ENTRY, u"Printer Connect."},
+      {DIAG_DATA, u" Send Data:12."},
+      {DIAG_DETAIL, events.at(4).second},  // how many waits it took varies
+      {DIAG_DATA, u" Recieve Data:256."},
+      {DIAG_LEAVE, u"EtherPortSendRecieve() leave."},
+  };
+  EXPECT_EQ(events, want);
+  EXPECT_EQ(events.at(4).second.substr(0, 5), u"Read(");
+  EXPECT_EQ(events.at(4).second.substr(events.at(4).second.size() - 8), u":256:256");
+}
+
+TEST_F(NetworkExchange, AnswerAfterTwoAndAHalfSecondsSucceeds) {
+  StartSim("127.0.0.22", {Fault::Late, 2500});
+  ASSERT_EQ(Status(), 1);
+  EXPECT_EQ(Got(), Expected());
+  EXPECT_GE(elapsed_ms, 2400);
+}
+
+TEST_F(NetworkExchange, NoAnswerEndsAfterAboutThreeSecondsWithBufferZeroed) {
+  StartSim("127.0.0.23", {Fault::NoAnswer});
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Closing(), u"Retry Over!");
+  EXPECT_EQ(log.events.at(log.events.size() - 2).id, DIAG_ERROR);
+  EXPECT_EQ(Got(), std::string(256, '\0'));
+  EXPECT_GE(elapsed_ms, 2900);
+  EXPECT_LT(elapsed_ms, 6000);
+}
+
+TEST_F(NetworkExchange, CloseWithoutDataIsSuccessWithBufferUntouched) {
+  StartSim("127.0.0.24", {Fault::Close});
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(Closing(), u" Recieve Data:0.");
+  EXPECT_EQ(Got(), std::string(256, '\xEE'));
+}
+
+TEST_F(NetworkExchange, SplitReplyYieldsOnlyTheFirstSegment) {
+  zevsim::FaultConfig f{Fault::Split};
+  f.split_at = 100;
+  f.split_gap_ms = 400;
+  StartSim("127.0.0.25", f);
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(Closing(), u" Recieve Data:100.");
+  EXPECT_EQ(Got(100), Expected().substr(0, 100));
+  EXPECT_EQ(Got().substr(100), std::string(156, '\xEE'));  // the rest is left as it was
+}
+
+TEST_F(NetworkExchange, PartialReplyLeavesTheRest) {
+  zevsim::FaultConfig f{Fault::Partial};
+  f.partial_bytes = 40;
+  StartSim("127.0.0.26", f);
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(Closing(), u" Recieve Data:40.");
+  EXPECT_EQ(Got(40), Expected().substr(0, 40));
+  EXPECT_EQ(static_cast<unsigned char>(buf[40]), 0xEE);
+}
+
+TEST_F(NetworkExchange, RefusedAndUnparsableHostsEndInConnectError) {
+  StartSim("127.0.0.27", {Fault::Refuse});
+  for (const char16_t* h : {u"127.0.0.27", u"", u"printer.example"}) {
+    host = h;
+    log.events.clear();
+    EXPECT_EQ(Status(), 0) << Utf16ToUtf8(h);
+    const std::u16string closing = Closing();
+    EXPECT_EQ(closing.substr(0, 14), u"connect error:") << Utf16ToUtf8(closing);
+    EXPECT_EQ(closing.back(), u'.');
+    EXPECT_EQ(log.events.at(log.events.size() - 2).id, DIAG_DETAIL);
+    EXPECT_EQ(Got(), std::string(256, '\xEE'));
+  }
+}
+
+TEST_F(NetworkExchange, UnansweredConnectIsBoundedToThreeSeconds) {
+  // A listener that never accepts: once its queue is full the kernel drops further
+  // handshakes, like a printer that does not answer at all.
+  auto& sockets = platform::NativeSockets();
+  uint32_t addr = 0;
+  ASSERT_TRUE(sockets.ParseIPv4("127.0.0.28", &addr));
+  const auto listener = sockets.Listen(addr, 9100);
+  ASSERT_NE(listener, platform::Sockets::kInvalid);
+  std::vector<platform::Sockets::Socket> fillers;
+  for (int i = 0; i < 64; ++i) {
+    const auto s = sockets.OpenTcp();
+    if (sockets.Connect(s, addr, 9100, 200) != 0) {
+      sockets.Close(s);
+      break;
+    }
+    fillers.push_back(s);
+  }
+  host = u"127.0.0.28";
+  const int rc = Status();
+  for (auto s : fillers) sockets.Close(s);
+  sockets.Close(listener);
+  if (rc == 1) GTEST_SKIP() << "the loopback accepted every connection";
+  EXPECT_EQ(Closing().substr(0, 14), u"connect error:");
+  EXPECT_LT(elapsed_ms, 4500);
+}
+
+TEST_F(NetworkExchange, CommandsArriveByteForByte) {
+  StartSim("127.0.0.29");
+  const auto block = comm::BuildPrintModeBlock(2);
+  ASSERT_EQ(ether.EtherPortSendRecieve(8, 0, comm::Bytes(comm::kErrorClear), nullptr, host), 1);
+  ASSERT_EQ(ether.EtherPortSendRecieve(525, 0, block.data(), nullptr, host), 1);
+  for (int i = 0; i < 100 && printer.Received().size() < 2; ++i) sys.Sleep(20);
+  const auto r = printer.Received();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].name, "error-clear");
+  EXPECT_EQ(r[0].bytes, comm::kErrorClear);
+  EXPECT_EQ(r[1].name, "print-mode");
+  EXPECT_EQ(r[1].bytes, std::string(reinterpret_cast<const char*>(block.data()), block.size()));
+  EXPECT_EQ(printer.StatusBlock()[163], 0);  // the clear took effect
+}
+
+}  // namespace
