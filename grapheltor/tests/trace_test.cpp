@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "test_util.h"
+#include "trace.h"
+
+using namespace grapheltor;
+namespace fs = std::filesystem;
+
+TEST(CreateFolders, MakesEveryMissingLevel) {
+  gtest_util::TempDir dir;
+  const std::string nested = dir / "a/b/c";
+  EXPECT_TRUE(CreateFolders(nested));
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_TRUE(CreateFolders(nested));  // already there
+  gtest_util::WriteFile(dir / "file", "x");
+  EXPECT_FALSE(CreateFolders(dir / "file/sub"));
+}
+
+TEST(TraceLog, OpensInANewNestedFolderWithDatedNameAndPrefix) {
+  gtest_util::TempDir dir;
+  const std::string out = dir / "a/b";
+  trace::Open(out, 1);
+  ASSERT_TRUE(trace::IsOpen());
+  trace::Line("テキスト");
+  trace::Linef("n=%-3d|", 5);
+  trace::Close();
+  EXPECT_EQ(trace::OutputFolder(), out);
+  const auto names = gtest_util::ListFolder(out);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\d{8}\.log)"))) << names[0];
+  const std::string text = gtest_util::ReadFile(out + "/" + names[0]);
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]  テキスト\n\[\d\d:\d\d:\d\d\.\d\d\d\]  n=5  \|\n)")))
+      << text;
+  // Closed: nothing is written.
+  trace::Line("lost");
+  EXPECT_EQ(gtest_util::ReadFile(out + "/" + names[0]), text);
+}
+
+TEST(TraceLog, OnlyLogOutputOneOpensAndAnOpenLogStays) {
+  gtest_util::TempDir first, second;
+  trace::Open(first.path(), 0);
+  EXPECT_FALSE(trace::IsOpen());
+  EXPECT_EQ(trace::OutputFolder(), first.path());
+  trace::Open(first.path(), 1);
+  trace::Open(second.path(), 1);
+  trace::Line("x");
+  trace::Close();
+  EXPECT_EQ(trace::OutputFolder(), second.path());  // dumps would go here now
+  EXPECT_EQ(gtest_util::ListFolder(first.path()).size(), 1u);
+  EXPECT_TRUE(gtest_util::ListFolder(second.path()).empty());
+}
+
+TEST(TraceLog, UncreatableFolderKeepsTheRememberedOne) {
+  gtest_util::TempDir dir;
+  trace::Open(dir.path(), 0);
+  gtest_util::WriteFile(dir / "file", "x");
+  trace::Open(dir / "file/sub", 1);
+  EXPECT_FALSE(trace::IsOpen());
+  EXPECT_EQ(trace::OutputFolder(), dir.path());
+}
+
+TEST(TraceLog, LongFormattedTextIsCutAtACharacterBoundary) {
+  gtest_util::TempDir dir;
+  trace::Open(dir.path(), 1);
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "あ";  // 3 bytes each
+  trace::Linef("x%s", text.c_str());
+  trace::Close();
+  const auto lines = gtest_util::LogTexts(trace::LogFileName(dir.path()));
+  ASSERT_EQ(lines.size(), 1u);
+  // 1023 bytes fit; "x" plus 340 whole characters is 1021, the 341st would not fit whole.
+  EXPECT_EQ(lines[0], "x" + text.substr(0, 340 * 3));
+}
+
+TEST(TraceDumps, NamedByTimeAndName) {
+  gtest_util::TempDir dir;
+  trace::Open(dir.path(), 0);
+  const char bytes[] = {1, 2, 0, 3};
+  trace::DumpBytes(bytes, sizeof bytes, "入力バイトデータ");
+  const auto names = gtest_util::ListFolder(dir.path());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\d{8}_\d\d-\d\d-\d\d-\d{3}_入力バイトデータ\.dat)")))
+      << names[0];
+  EXPECT_EQ(gtest_util::ReadFile(dir / names[0]), std::string(bytes, sizeof bytes));
+}
