@@ -149,8 +149,8 @@ std::string SimPrinter::StatusBlock() const {
   return StatusBlockLocked();
 }
 
-std::optional<size_t> SimPrinter::TakeCommand(std::vector<std::string>& replies) {
-  const std::string& p = pending_;
+std::optional<size_t> SimPrinter::TakeCommand(const std::string& p,
+                                              std::vector<std::string>& replies) {
   const std::string status = std::string("TRIP ") + kEsc + " S 256";
   const std::string clear = std::string("TRIP ") + kEsc + " \x0c";
   const std::string scan = std::string("TRIP ") + kEsc + " w L";
@@ -197,22 +197,22 @@ std::optional<size_t> SimPrinter::TakeCommand(std::vector<std::string>& replies)
   return record("unknown", p.size());
 }
 
-std::vector<std::string> SimPrinter::Feed(const std::string& bytes) {
+std::vector<std::string> SimPrinter::Feed(std::string& pending, const std::string& bytes) {
   std::lock_guard<std::mutex> lock(mu_);
-  pending_ += bytes;
+  pending += bytes;
   std::vector<std::string> replies;
-  while (!pending_.empty()) {
-    const auto used = TakeCommand(replies);
+  while (!pending.empty()) {
+    const auto used = TakeCommand(pending, replies);
     if (!used) break;
-    pending_.erase(0, *used);
+    pending.erase(0, *used);
   }
   return replies;
 }
 
-void SimPrinter::ResetInput() {
+void SimPrinter::DropInput(std::string& pending) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (!pending_.empty()) received_.push_back({"unknown", pending_});
-  pending_.clear();
+  if (!pending.empty()) received_.push_back({"unknown", pending});
+  pending.clear();
 }
 
 std::vector<ReceivedCommand> SimPrinter::Received() const {

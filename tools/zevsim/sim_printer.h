@@ -70,11 +70,12 @@ class SimPrinter {
  public:
   explicit SimPrinter(SimState state = {}) : state_(std::move(state)) {}
 
-  // Takes received bytes (commands may arrive in pieces or back to back) and returns the
-  // replies owed, in order. Every complete command is recorded.
-  std::vector<std::string> Feed(const std::string& bytes);
-  // Drops a partly received command (the connection it came on is gone).
-  void ResetInput();
+  // Takes bytes received on one connection, whose unparsed rest is kept in `pending`
+  // (commands may arrive in pieces or back to back), and returns the replies owed, in
+  // order. Every complete command is recorded.
+  std::vector<std::string> Feed(std::string& pending, const std::string& bytes);
+  // Records a partly received command whose connection is gone, and drops it.
+  void DropInput(std::string& pending);
 
   std::string StatusBlock() const;
   std::vector<ReceivedCommand> Received() const;
@@ -83,15 +84,14 @@ class SimPrinter {
   FaultConfig FaultSettings() const;
 
  private:
-  // Parses one command at the front of pending_; nullopt when more bytes are needed.
-  std::optional<size_t> TakeCommand(std::vector<std::string>& replies);
+  // Parses one command at the front of `p`; nullopt when more bytes are needed.
+  std::optional<size_t> TakeCommand(const std::string& p, std::vector<std::string>& replies);
   std::string StatusBlockLocked() const;
   std::string WifiScanReplyLocked() const;
   std::string NetSettingsReplyLocked(const std::string& text) const;
 
   mutable std::mutex mu_;
   SimState state_;
-  std::string pending_;
   std::vector<ReceivedCommand> received_;
 };
 

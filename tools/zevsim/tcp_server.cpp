@@ -79,6 +79,7 @@ void TcpServer::AcceptLoop() {
 void TcpServer::Serve(Sockets::Socket conn) {
   Event("connection opened");
   char buf[1024];
+  std::string pending;
   bool open = true;
   while (open && !stopping_) {
     const auto wait = sockets_.WaitReadable(conn, 50);
@@ -87,7 +88,7 @@ void TcpServer::Serve(Sockets::Socket conn) {
     const int n = sockets_.Recv(conn, buf, sizeof buf);
     if (n <= 0) break;  // the host closed its side
     const size_t before = printer_.Received().size();
-    const auto replies = printer_.Feed(std::string(buf, static_cast<size_t>(n)));
+    const auto replies = printer_.Feed(pending, std::string(buf, static_cast<size_t>(n)));
     const auto received = printer_.Received();
     for (size_t i = before; i < received.size(); ++i)
       Event("received " + received[i].name + " (" + std::to_string(received[i].bytes.size()) +
@@ -133,7 +134,7 @@ void TcpServer::Serve(Sockets::Socket conn) {
       if (!open) break;
     }
   }
-  printer_.ResetInput();
+  printer_.DropInput(pending);
   sockets_.ShutdownBoth(conn);
   sockets_.Close(conn);
   Event("connection closed");

@@ -140,6 +140,7 @@ TEST_F(NetworkExchange, UnansweredConnectIsBoundedToThreeSeconds) {
   // A listener that never accepts: once its queue is full the kernel drops further
   // handshakes, like a printer that does not answer at all.
   auto& sockets = platform::NativeSockets();
+  ASSERT_TRUE(sockets.Startup());
   uint32_t addr = 0;
   ASSERT_TRUE(sockets.ParseIPv4("127.0.0.28", &addr));
   const auto listener = sockets.Listen(addr, 9100);
@@ -157,6 +158,7 @@ TEST_F(NetworkExchange, UnansweredConnectIsBoundedToThreeSeconds) {
   const int rc = Status();
   for (auto s : fillers) sockets.Close(s);
   sockets.Close(listener);
+  sockets.Cleanup();
   if (rc == 1) GTEST_SKIP() << "the loopback accepted every connection";
   EXPECT_EQ(Closing().substr(0, 14), u"connect error:");
   EXPECT_LT(elapsed_ms, 4500);
@@ -165,9 +167,13 @@ TEST_F(NetworkExchange, UnansweredConnectIsBoundedToThreeSeconds) {
 TEST_F(NetworkExchange, CommandsArriveByteForByte) {
   StartSim("127.0.0.29");
   const auto block = comm::BuildPrintModeBlock(2);
+  auto wait_for = [&](size_t n) {
+    for (int i = 0; i < 100 && printer.Received().size() < n; ++i) sys.Sleep(20);
+  };
   ASSERT_EQ(ether.EtherPortSendRecieve(8, 0, comm::Bytes(comm::kErrorClear), nullptr, host), 1);
+  wait_for(1);  // each exchange is its own connection, served on its own thread
   ASSERT_EQ(ether.EtherPortSendRecieve(525, 0, block.data(), nullptr, host), 1);
-  for (int i = 0; i < 100 && printer.Received().size() < 2; ++i) sys.Sleep(20);
+  wait_for(2);
   const auto r = printer.Received();
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0].name, "error-clear");

@@ -33,9 +33,10 @@ TEST(SimPrinter, StatusBlockLayout) {
 
 TEST(SimPrinter, CommandsInPiecesAndBackToBack) {
   SimPrinter p;
+  std::string in;
   const std::string status(kStatusRequest);
-  EXPECT_TRUE(p.Feed(status.substr(0, 5)).empty());
-  EXPECT_EQ(p.Feed(status.substr(5) + std::string(kErrorClear) + status).size(), 2u);
+  EXPECT_TRUE(p.Feed(in, status.substr(0, 5)).empty());
+  EXPECT_EQ(p.Feed(in, status.substr(5) + std::string(kErrorClear) + status).size(), 2u);
   const auto r = p.Received();
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].name, "status");
@@ -47,17 +48,19 @@ TEST(SimPrinter, ErrorClearClearsTheErrorBits) {
   SimState s;
   s.errors = {16, 19};
   SimPrinter p(s);
-  p.Feed(std::string(kErrorClear));
+  std::string in;
+  p.Feed(in, std::string(kErrorClear));
   EXPECT_EQ(p.StatusBlock()[163], 0);
 }
 
 TEST(SimPrinter, PrintModeWaitsForItsWholeBlock) {
   SimPrinter p;
+  std::string in;
   const auto block = zev::comm::BuildPrintModeBlock(2);
   const std::string bytes(reinterpret_cast<const char*>(block.data()), block.size());
-  EXPECT_TRUE(p.Feed(bytes.substr(0, 300)).empty());
+  EXPECT_TRUE(p.Feed(in, bytes.substr(0, 300)).empty());
   EXPECT_TRUE(p.Received().empty());
-  EXPECT_TRUE(p.Feed(bytes.substr(300)).empty());  // no reply
+  EXPECT_TRUE(p.Feed(in, bytes.substr(300)).empty());  // no reply
   ASSERT_EQ(p.Received().size(), 1u);
   EXPECT_EQ(p.Received()[0].name, "print-mode");
   EXPECT_EQ(p.Received()[0].bytes, bytes);
@@ -65,11 +68,12 @@ TEST(SimPrinter, PrintModeWaitsForItsWholeBlock) {
 
 TEST(SimPrinter, NetworkCommandsAreFramedByTheirLength) {
   SimPrinter p;
+  std::string in;
   const std::string cmd = *zev::comm::BuildNetSettingsCommand("1,0,abc");
-  EXPECT_TRUE(p.Feed(cmd.substr(0, 18)).empty());
-  EXPECT_EQ(p.Feed(cmd.substr(18)).at(0).size(), 64u);
-  EXPECT_EQ(p.Feed(std::string(zev::comm::kNetResetWired)).size(), 0u);
-  EXPECT_EQ(p.Feed(std::string(zev::comm::kWifiScanRequest)).at(0).size(), 200u);
+  EXPECT_TRUE(p.Feed(in, cmd.substr(0, 18)).empty());
+  EXPECT_EQ(p.Feed(in, cmd.substr(18)).at(0).size(), 64u);
+  EXPECT_EQ(p.Feed(in, std::string(zev::comm::kNetResetWired)).size(), 0u);
+  EXPECT_EQ(p.Feed(in, std::string(zev::comm::kWifiScanRequest)).at(0).size(), 200u);
   const auto r = p.Received();
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].name, "net-settings");
@@ -79,8 +83,9 @@ TEST(SimPrinter, NetworkCommandsAreFramedByTheirLength) {
 
 TEST(SimPrinter, UnknownBytesAreRecordedAndDropped) {
   SimPrinter p;
-  EXPECT_TRUE(p.Feed("HELLO").empty());
-  EXPECT_EQ(p.Feed(std::string(kStatusRequest)).size(), 1u);
+  std::string in;
+  EXPECT_TRUE(p.Feed(in, "HELLO").empty());
+  EXPECT_EQ(p.Feed(in, std::string(kStatusRequest)).size(), 1u);
   EXPECT_EQ(p.Received().at(0).name, "unknown");
   EXPECT_EQ(p.Received().at(1).name, "status");
 }
