@@ -26,8 +26,7 @@ ConverterSettings BenchSettings() {
   CorrectionTable t2;
   t2.flags = kTableAbsolute;
   t2.divisionNum = 4;
-  t2.ranges[{0, 127}] = 60;
-  t2.ranges[{128, 255}] = 190;
+  t2.ranges[{0, 255}] = 128;
   s.tables[1] = t1;
   s.tables[2] = t2;
   s.areaList = {{0, 50, 1}, {0, 5000, 2}};

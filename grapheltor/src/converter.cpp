@@ -4,6 +4,8 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "adjust.h"
+#include "fast.h"
 #include "grapheltor.h"
 #include "os.h"
 #include "trace.h"
@@ -126,12 +128,44 @@ void LibOpenCV::FitSourceToA4() { source_ = FitToA4(source_); }
 
 // ---- conversion ----
 
-cv::Mat LibOpenCV::CorrectedRaster() {
-  cv::Mat w = (settings_.convertionFlags & kStartWhite)
-                  ? cv::Mat(source_.size(), CV_8UC1, cv::Scalar(255))
-                  : source_.clone();
+cv::Mat LibOpenCV::StartRaster() const {
+  return (settings_.convertionFlags & kStartWhite) ? cv::Mat(source_.size(), CV_8UC1, cv::Scalar(255))
+                                                   : source_.clone();
+}
+
+cv::Mat LibOpenCV::ReferenceRaster() {
+  cv::Mat w = StartRaster();
   CorrectRegions(source_, settings_, plan_, DebugImages(), w);
+  AdjustRasterReference(w, adjust_, settings_.logOutput == 1, DebugImages());
+  if (edge_.flags & kEdgeOn) EnhanceEdges(w, edge_);
   return w;
+}
+
+bool LibOpenCV::FastCorrected(cv::Mat* raster, BitmapPtr* bitmap) {
+  if (settings_.logOutput == 1 || DebugImages()) return false;
+  cv::Mat w = StartRaster();
+  if (!CorrectRegionsFast(source_, settings_, plan_, w)) return false;
+  const AdjustmentMap map(w.cols, w.rows, adjust_, false);
+  if (raster || (edge_.flags & kEdgeOn)) {
+    cv::Mat out(w.size(), CV_8UC1);
+    for (int y = 0; y < w.rows; ++y) map.Row(w, y, out.ptr<std::uint8_t>(y));
+    if (edge_.flags & kEdgeOn) EnhanceEdges(out, edge_);
+    if (raster) {
+      *raster = out;
+    } else {
+      *bitmap = MakeBitmap(out);
+    }
+    return true;
+  }
+  // Straight into the bitmap's rows, last row first.
+  BitmapPtr bmp = AllocateBitmap(w.cols, w.rows);
+  if (bmp) {
+    const std::size_t stride = BmpStride(w.cols);
+    std::uint8_t* pixels = bmp.get() + kBmpHeaderSize;
+    for (int y = 0; y < w.rows; ++y) map.Row(w, y, pixels + static_cast<std::size_t>(w.rows - 1 - y) * stride);
+  }
+  *bitmap = std::move(bmp);
+  return true;
 }
 
 int LibOpenCV::GrayScaleBitmap(void** bitmap, int bitmapFlags) {
@@ -146,9 +180,13 @@ int LibOpenCV::GrayScaleBitmap(void** bitmap, int bitmapFlags) {
     *bitmap = bmp.release();
     return GRAPHELTOR_STATUS_SUCCESS;
   }
-  const cv::Mat w = CorrectedRaster();
   grayBitmap_.reset();
-  BitmapPtr bmp = MakeBitmap(w);
+  cv::Mat w;
+  BitmapPtr bmp;
+  if (!FastCorrected(nullptr, &bmp)) {
+    w = ReferenceRaster();
+    bmp = MakeBitmap(w);
+  }
   if (!bmp) return GRAPHELTOR_STATUS_ERROR;
   grayBitmap_ = std::move(bmp);
   *bitmap = grayBitmap_.get();

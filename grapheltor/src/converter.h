@@ -57,8 +57,12 @@ class LibOpenCV {
   int SetEdgeDetection(double threshold1, double threshold2, int dilateCount, int lineColour,
                        int edgeFlags);
 
-  // The corrected raster before it becomes a bitmap (also what the tests compare).
-  cv::Mat CorrectedRaster();
+  // The corrected, adjusted and edge-enhanced raster by the documented step-by-step path
+  // (with region lists in the trace and every dump).
+  cv::Mat ReferenceRaster();
+  // The same raster by the fast path; false when the fast path does not apply (trace with
+  // region lists, debug images, overlapping gray ranges). Exactly one of raster / bitmap is set.
+  bool FastCorrected(cv::Mat* raster, BitmapPtr* bitmap);
 
   std::uint32_t interactive_ = 0;
   ConverterSettings settings_;
@@ -71,6 +75,7 @@ class LibOpenCV {
  protected:
   virtual ~LibOpenCV() = default;
   void ReportLoad(const std::string& name);
+  cv::Mat StartRaster() const;
   bool DebugImages() const { return settings_.imageOutput != 0; }
 };
 
@@ -102,6 +107,8 @@ cv::Mat FitToA4(const cv::Mat& image);
 // and dumps (`dumps`: debug images on).
 void CorrectRegions(const cv::Mat& source, const ConverterSettings& s, const CorrectionPlan& plan,
                     bool dumps, cv::Mat& w);
+// Edge enhancement of w; automatic thresholds are stored back into e.
+void EnhanceEdges(cv::Mat& w, EdgeParameters& e);
 // The 8-bit mask of a gray range: bounds cut to 8 bits, an upper bound of 255 taken as 254.
 cv::Mat RangeMask(const cv::Mat& source, std::int32_t begin, std::int32_t end);
 
