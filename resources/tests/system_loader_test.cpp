@@ -1,0 +1,50 @@
+// On Windows the same scripts are linked into resource-only DLLs; the system's own loader
+// must find exactly the texts our reader finds in the compiled tables.
+#include <gtest/gtest.h>
+
+#include "zev/platform/language.h"
+#include "zev/platform/system.h"
+#include "zev/platform/text.h"
+#include "zev/resources/strings.h"
+
+namespace zev::res {
+namespace {
+
+#ifdef _WIN32
+std::u16string BesideTest(std::u16string_view file) {
+  std::u16string path = platform::NativeSystem().ModulePath();
+  path.resize(path.find_last_of(u"\\/") + 1);
+  return path + std::u16string(file);
+}
+
+TEST(SystemLoader, AgreesWithOurReaderForEveryId) {
+  const std::pair<Module, const char16_t*> dlls[] = {
+      {Module::Zev80ui, u"zev_res_zev80ui.dll"},
+      {Module::Notify, u"zev_res_notify.dll"},
+      {Module::NotifyCn, u"zev_res_notify_cn.dll"},
+      {Module::NotifyEn, u"zev_res_notify_en.dll"},
+  };
+  for (const auto& [module, dll] : dlls) {
+    const auto system = platform::SystemLoadLibraryStrings(BesideTest(dll));
+    ASSERT_TRUE(system) << Utf16ToUtf8(dll) << " does not load";
+    const auto& ours = BuiltinStrings(module).all();
+    EXPECT_EQ(system->size(), ours.size()) << ModuleName(module);
+    for (const auto& [id, text] : ours) {
+      auto it = system->find(id);
+      ASSERT_NE(it, system->end()) << ModuleName(module) << " id " << id;
+      EXPECT_EQ(it->second, text) << ModuleName(module) << " id " << id;
+    }
+  }
+}
+
+TEST(SystemLoader, MissingLibraryIsReported) {
+  EXPECT_FALSE(platform::SystemLoadLibraryStrings(BesideTest(u"no_such_library.dll")));
+}
+#else
+TEST(SystemLoader, PosixHasNoSystemLoader) {
+  EXPECT_FALSE(platform::SystemLoadLibraryStrings(u"/nonexistent"));
+}
+#endif
+
+}  // namespace
+}  // namespace zev::res
