@@ -6,7 +6,9 @@
 #include <csignal>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 
+#include "pty_server.h"
 #include "sim_printer.h"
 #include "tcp_server.h"
 #include "zev/platform/sockets.h"
@@ -21,12 +23,15 @@ extern "C" void OnSignal(int) { g_stop = true; }
 
 int main(int argc, char** argv) {
   CLI::App app{"zevsim - a simulated KorvaDelin printer"};
-  std::string listen, state_file, record_file, fault_name;
+  std::string listen, pty_link, state_file, record_file, fault_name;
   uint16_t port = 9100;
   int64_t delay_ms = -1;
   app.add_option("--listen", listen, "IPv4 address to listen on (port 9100 unless --port)")
       ->check(CLI::ValidIPV4);
   app.add_option("--port", port, "TCP port")->check(CLI::Range(1, 65535));
+  app.add_option("--pty", pty_link,
+                 "Also (or only) serve a pseudo-terminal; LINK becomes a symbolic link to its "
+                 "slave side, usable as serial:LINK in a CUPS queue");
   app.add_option("--state", state_file, "Printer state as JSON (status fields, errors, faults)")
       ->check(CLI::ExistingFile);
   app.add_option("--record", record_file, "Append every received command to this file (JSON lines)");
@@ -54,8 +59,8 @@ int main(int argc, char** argv) {
     std::cout << zevsim::StateToJson(state).dump(2) << "\n";
     return 0;
   }
-  if (listen.empty()) {
-    std::cerr << "zevsim: --listen ADDR is required\n";
+  if (listen.empty() && pty_link.empty()) {
+    std::cerr << "zevsim: --listen ADDR or --pty LINK is required\n";
     return 2;
   }
 
@@ -64,7 +69,9 @@ int main(int argc, char** argv) {
   std::ofstream record;
   if (!record_file.empty()) record.open(record_file, std::ios::app);
   size_t recorded = 0;
+  std::mutex event_mu;  // the TCP and the pty server report from their own threads
   server.on_event = [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(event_mu);
     std::cout << "zevsim: " << line << std::endl;
     if (!record.is_open()) return;
     const auto received = printer.Received();
@@ -79,13 +86,28 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::string error;
-  if (!server.Start(listen, port, &error)) {
-    std::cerr << "zevsim: " << error << "\n";
-    return 1;
+  if (!listen.empty()) {
+    if (!server.Start(listen, port, &error)) {
+      std::cerr << "zevsim: " << error << "\n";
+      return 1;
+    }
+    std::cout << "zevsim: printer \"" << state.model << "\" on " << listen << ":" << port
+              << " (fault mode " << zevsim::FaultName(state.fault.mode) << ")" << std::endl;
   }
-  std::cout << "zevsim: printer \"" << state.model << "\" on " << listen << ":" << port
-            << " (fault mode " << zevsim::FaultName(state.fault.mode) << ")" << std::endl;
+  zevsim::PtyServer pty(printer, zev::platform::NativeSystem());
+  pty.on_event = [&](const std::string& line) { server.on_event("pty: " + line); };
+  if (!pty_link.empty()) {
+    if (!pty.Start(pty_link, &error)) {
+      std::cerr << "zevsim: " << error << "\n";
+      server.Stop();
+      return 1;
+    }
+    std::cout << "zevsim: printer \"" << state.model << "\" on " << pty_link << " -> "
+              << pty.slave_path() << " (fault mode " << zevsim::FaultName(state.fault.mode)
+              << ")" << std::endl;
+  }
   while (!g_stop) zev::platform::NativeSystem().Sleep(100);
+  pty.Stop();
   server.Stop();
   std::cout << "zevsim: stopped" << std::endl;
   return 0;

@@ -1,12 +1,77 @@
-// Replies to the navigator's network commands.
+// Replies to the navigator's network commands: the Wi-Fi scan and the network settings.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "sim_printer.h"
 
 namespace zevsim {
+namespace {
 
-std::string SimPrinter::WifiScanReplyLocked() const { return std::string(200, '\0'); }
+constexpr size_t kScanSize = 200, kSlotSize = 40, kSlots = 5, kSsidBytes = 32;
+constexpr size_t kNetReplySize = 64, kWifiAddressAt = 33, kWiredAddressAt = 48;
 
-std::string SimPrinter::NetSettingsReplyLocked(const std::string&) const {
-  return std::string(64, '\0');
+std::vector<std::string> SplitFields(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    fields.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return fields;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+std::string AddressDigits(const std::string& dotted) {
+  unsigned a, b, c, d;
+  char tail;
+  if (std::sscanf(dotted.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 ||
+      b > 255 || c > 255 || d > 255)
+    return {};
+  char out[13];
+  std::snprintf(out, sizeof out, "%03u%03u%03u%03u", a, b, c, d);
+  return out;
+}
+
+std::string SimPrinter::WifiScanReplyLocked() const {
+  std::string reply(kScanSize, '\0');
+  // The printer reports at most five networks, in the order it has them.
+  const size_t n = std::min(kSlots, state_.wifi_slots.size());
+  for (size_t k = 0; k < n; ++k) {
+    const WifiSlot& w = state_.wifi_slots[k];
+    char* slot = reply.data() + k * kSlotSize;
+    // A level outside 0..9 is sent as a zero byte: the slot reads as empty.
+    slot[0] = w.level >= 0 && w.level <= 9 ? static_cast<char>('0' + w.level) : '\0';
+    char signal[16];
+    std::snprintf(signal, sizeof signal, "-%d", w.dbm);
+    std::copy_n(signal, std::min<size_t>(3, std::char_traits<char>::length(signal)), slot + 1);
+    slot[4] = w.kind >= 1 && w.kind <= 9 ? static_cast<char>('0' + w.kind) : '\0';
+    std::copy_n(w.ssid.data(), std::min(kSsidBytes, w.ssid.size()), slot + 8);
+  }
+  return reply;
+}
+
+std::string SimPrinter::NetSettingsReplyLocked(const std::string& text) const {
+  std::string reply(kNetReplySize, '\0');
+  const auto f = SplitFields(text);
+  if (f.size() != 11) return reply;  // the printer takes nothing it cannot read
+  size_t at;
+  std::string address;
+  if (f[0] == "1") {
+    at = kWifiAddressAt;
+    address = state_.wifi_address;
+  } else if (f[0] == "3") {
+    at = kWiredAddressAt;
+    address = state_.wired_address;
+  } else {
+    return reply;
+  }
+  if (f[5] == "0") address = f[6];  // a fixed address is the one the printer takes
+  const std::string digits = AddressDigits(address);
+  std::copy(digits.begin(), digits.end(), reply.begin() + static_cast<long>(at));
+  return reply;
 }
 
 }  // namespace zevsim

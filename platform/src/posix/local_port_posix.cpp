@@ -99,6 +99,8 @@ class PosixLocalPort final : public LocalPortMonitor {
         }
         tcsetattr(p.fd, TCSANOW, &t);
       }
+      // A reply that came after an earlier exchange gave up must not pass for this one's.
+      tcflush(p.fd, TCIFLUSH);
     }
     return true;
   }
