@@ -15,7 +15,8 @@ trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$
 # A printer reporting paper out (error 16) and a paper jam (error 19).
 cat >"$state" <<'JSON'
 { "model": "KorvaDelin", "serial": "ZV2500001", "year": "2025", "month": "04", "day": "01",
-  "firmware": "1.00", "errors": [16, 19] }
+  "firmware": "1.00", "wifi_mac": "02:00:00:4B:44:01", "wired_mac": "02:00:00:4B:44:02",
+  "state_flags": 1, "errors": [16, 19] }
 JSON
 
 "$bin/zevsim/zevsim" --listen "$addr" --state "$state" &
@@ -25,8 +26,12 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-echo "== zevctl status --host $addr"
-"$bin/zevctl/zevctl" status --host "$addr"
+for lang in ja zh en; do
+  echo "== zevctl status --host $addr --lang $lang"
+  "$bin/zevctl/zevctl" status --host "$addr" --lang "$lang"
+done
+echo "== zevctl status --host $addr --json"
+"$bin/zevctl/zevctl" status --host "$addr" --json
 echo "== zevctl status --host $addr --raw"
 "$bin/zevctl/zevctl" status --host "$addr" --raw
 
