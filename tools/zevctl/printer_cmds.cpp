@@ -1,4 +1,5 @@
 // zevctl status / clear / print-mode: one exchange each with a printer.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -12,21 +13,47 @@ namespace zevctl {
 namespace {
 
 struct Target {
-  std::string host;
+  std::string host;   // a network printer reached directly
+  std::string queue;  // else: the queues discovery finds, or only this one
 };
 
 void AddTargetOptions(CLI::App* cmd, Target& target) {
-  cmd->add_option("--host", target.host, "IPv4 address of a network printer (port 9100)")
-      ->required()
-      ->check(CLI::ValidIPV4);
+  auto* host = cmd->add_option("--host", target.host,
+                               "IPv4 address of a network printer (port 9100); without it the "
+                               "printer's print queues are found and used")
+                   ->check(CLI::ValidIPV4);
+  auto* queue = cmd->add_option("--queue", target.queue,
+                                "Use only this print queue (default: every queue of the printer's "
+                                "driver, network first, then parallel, then serial)");
+  host->excludes(queue);
 }
 
+// One exchange: straight to --host, or through the plug-in's dispatcher over the queues.
 int Exchange(Session& s, const Target& t, std::string_view command, uint8_t* reply, int reply_len,
              const char* what) {
-  const std::u16string host = zev::Utf8ToUtf16(t.host);
-  const int ok = s.ether.EtherPortSendRecieve(static_cast<int>(command.size()), reply_len,
-                                              zev::comm::Bytes(command), reply, host);
-  if (ok != 1) return Fail(std::string(what) + " to " + t.host + " failed: " + s.FailureReason());
+  if (!t.host.empty()) {
+    const std::u16string host = zev::Utf8ToUtf16(t.host);
+    const int ok = s.ether.EtherPortSendRecieve(static_cast<int>(command.size()), reply_len,
+                                                zev::comm::Bytes(command), reply, host);
+    if (ok != 1) return Fail(std::string(what) + " to " + t.host + " failed: " + s.FailureReason());
+    return kExitOk;
+  }
+  std::string error;
+  zev::comm::Zev80uiComm* printer = s.Printer(t.queue, &error);
+  if (!printer) return Fail(error);
+  int ok;
+  if (command == zev::comm::kStatusRequest && reply_len == static_cast<int>(zev::comm::kStatusReplySize)) {
+    ok = printer->BidiComGetPrinterStatus();
+    std::copy(printer->status_block.begin(), printer->status_block.end(), reply);
+  } else if (command == zev::comm::kErrorClear && !reply) {
+    ok = printer->BidiComErrorClear();
+  } else {
+    // The print mode goes through the dispatcher directly: the operation itself would run
+    // discovery again (no network queue known) and undo the choice of --queue.
+    ok = printer->PortSendRecieve(static_cast<int>(command.size()), reply_len,
+                                  zev::comm::Bytes(command), reply);
+  }
+  if (ok != 1) return Fail(std::string(what) + " through the print queues failed: " + s.FailureReason());
   return kExitOk;
 }
 

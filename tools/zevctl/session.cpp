@@ -9,24 +9,75 @@
 #include "zevctl.h"
 
 namespace zevctl {
+namespace {
+
+bool Empty(const zev::comm::PrinterTable& t) {
+  return t.com.empty() && t.lpt.empty() && t.lan.empty();
+}
+
+// Finds the queues for a run, or says why there is nothing to talk to.
+template <class Comm>
+bool Discover(Comm& comm, const std::string& queue, std::string* error) {
+  comm.GetPrinterName();
+  if (Empty(comm.printer_table)) {
+    *error = "no print queue with the driver \"KorvaDelin\" was found";
+    return false;
+  }
+  if (!queue.empty() && !KeepOnlyQueue(comm.printer_table, zev::Utf8ToUtf16(queue))) {
+    *error = "no print queue \"" + queue + "\" with the driver \"KorvaDelin\" was found";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 Session::Session(bool verbose)
     : diag(zev::comm::kSourceZev80ui, zev::platform::NativeEventLog(), zev::platform::NativeSystem()),
-      ether(diag, zev::platform::NativeSockets(), zev::platform::NativeSystem()) {
-  diag.mirror = [this, verbose](uint32_t id, std::u16string_view text) {
+      ether(diag, zev::platform::NativeSockets(), zev::platform::NativeSystem()),
+      verbose_(verbose) {
+  Trace(diag);
+}
+
+void Session::Trace(zev::comm::DiagLog& log) {
+  log.mirror = [this](uint32_t id, std::u16string_view text) {
     trace_.emplace_back(id, std::u16string(text));
-    if (verbose) {
+    if (verbose_) {
       const char* name = zev::comm::DiagIdName(id);
       std::cerr << "[" << (name ? name : "?") << "] " << zev::Utf16ToUtf8(text) << "\n";
     }
   };
 }
 
+zev::comm::Zev80uiComm* Session::Printer(const std::string& queue, std::string* error) {
+  if (!printer_) {
+    printer_ = std::make_unique<zev::comm::Zev80uiComm>(zev::comm::CommPlatform::Native());
+    Trace(printer_->diag);
+    if (!Discover(*printer_, queue, error)) return nullptr;
+  }
+  return printer_.get();
+}
+
+zev::comm::NaviComm* Session::Navi(const std::string& queue, std::string* error) {
+  if (!navi_) {
+    navi_ = std::make_unique<zev::comm::NaviComm>(zev::comm::CommPlatform::Native());
+    Trace(navi_->diag);
+    if (!Discover(*navi_, queue, error)) return nullptr;
+    if (navi_->printer_table.com.empty() && navi_->printer_table.lpt.empty()) {
+      *error = "the network setup needs a local (serial or parallel) print queue; only network "
+               "queues were found";
+      return nullptr;
+    }
+  }
+  return navi_.get();
+}
+
 std::string Session::FailureReason() const {
   // The closing message stands just before the operation's "() leave." line.
   for (size_t i = trace_.size(); i-- > 0;) {
     const std::u16string& t = trace_[i].second;
-    if (t.find(u"() leave.") != std::u16string::npos) continue;
+    if (t.find(u"() leave.") != std::u16string::npos || t.find(u"() entry.") != std::u16string::npos)
+      continue;
     std::string s = zev::Utf16ToUtf8(t);
     while (!s.empty() && s.front() == ' ') s.erase(s.begin());
     return s;
@@ -36,6 +87,41 @@ std::string Session::FailureReason() const {
 
 void AddVerboseFlag(CLI::App* cmd, bool& verbose) {
   cmd->add_flag("-v,--verbose", verbose, "Print the diagnostic trace on stderr");
+}
+
+void AddQueueOption(CLI::App* cmd, std::string& queue) {
+  cmd->add_option("--queue", queue,
+                  "Use only this print queue (default: every queue of the printer's driver)");
+}
+
+bool KeepOnlyQueue(zev::comm::PrinterTable& table, std::u16string_view name) {
+  bool found = false;
+  for (auto* list : {&table.com, &table.lpt, &table.lan}) {
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < list->count; ++i) {
+      if (list->records[i].Name() != name) continue;
+      list->records[kept++] = list->records[i];
+    }
+    for (uint16_t i = kept; i < list->count; ++i) list->records[i] = {};
+    list->count = kept;
+    found = found || kept > 0;
+  }
+  return found;
+}
+
+std::vector<std::string> QueueLines(const zev::comm::PrinterTable& table) {
+  std::vector<std::string> lines;
+  const std::pair<const char*, const zev::comm::PrinterList*> lists[] = {
+      {"COM", &table.com}, {"LPT", &table.lpt}, {"LAN", &table.lan}};
+  for (const auto& [kind, list] : lists) {
+    for (uint16_t i = 0; i < list->count; ++i) {
+      const auto& r = list->records[i];
+      const std::string host = zev::Utf16ToUtf8(r.Host());
+      lines.push_back(std::string(kind) + "\t" + zev::Utf16ToUtf8(r.Name()) + "\t" +
+                      zev::Utf16ToUtf8(r.Port()) + "\t" + (host.empty() ? "-" : host));
+    }
+  }
+  return lines;
 }
 
 }  // namespace zevctl

@@ -36,7 +36,10 @@ check 1 "unreachable printer" -- "$zevctl" status --host 127.0.0.31
   { echo "FAIL one-line reason: $(cat "$tmp/err")"; fails=$((fails + 1)); }
 check 2 "voice level out of range" -- "$zevctl" print-mode --host $addr --voice 4
 check 2 "negative voice level" -- "$zevctl" print-mode --host $addr --voice -1
-check 2 "missing host" -- "$zevctl" status
+CUPS_SERVER=$tmp/no-cupsd.sock check 1 "no host and no print queue" -- "$zevctl" status
+grep -q 'no print queue with the driver "KorvaDelin"' "$tmp/err" ||
+  { echo "FAIL no-queue message: $(cat "$tmp/err")"; fails=$((fails + 1)); }
+check 2 "host and queue together" -- "$zevctl" status --host $addr --queue KorvaDelin
 check 2 "host that is not IPv4" -- "$zevctl" clear --host printer.local
 check 2 "no command" -- "$zevctl"
 check 0 "help" -- "$zevctl" --help

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# zevctl through real print queues: a private cupsd (own ServerRoot and socket) holds queues
+# with the printer's driver name on a simulated serial line (zevsim --pty), on a dead network
+# address, on a file, and a queue of another driver. Needs root (cupsd runs as root with
+# User lp); exits 77 (skipped) where the machine does not allow it.
+set -u
+zevctl=$1
+zevsim=$2
+cupsd=/usr/sbin/cupsd
+dead=127.0.0.62  # nothing listens here
+skip() { echo "SKIP: $*"; exit 77; }
+[ "$(id -u)" = 0 ] || skip "cupsd needs root to run with its own ServerRoot"
+[ -x $cupsd ] && command -v lpadmin >/dev/null || skip "cups-daemon and cups-client are not installed"
+getent passwd lp >/dev/null || skip "no user lp for cupsd's filters"
+
+T=$(mktemp -d /tmp/zev-cups.XXXXXX)
+chmod 755 "$T"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  rm -rf "$T"
+}
+trap cleanup EXIT
+mkdir -p "$T"/etc/ppd "$T"/spool "$T"/tmp "$T"/cache "$T"/state "$T"/log
+cat >"$T/etc/cupsd.conf" <<CONF
+Listen $T/cups.sock
+LogLevel warn
+Browsing Off
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+CONF
+cat >"$T/etc/cups-files.conf" <<CONF
+ServerRoot $T/etc
+RequestRoot $T/spool
+TempDir $T/tmp
+CacheDir $T/cache
+StateDir $T/state
+ErrorLog $T/log/error_log
+AccessLog $T/log/access_log
+PageLog $T/log/page_log
+User lp
+Group lp
+SystemGroup root
+FileDevice Yes
+CONF
+ppd() {  # a PPD whose NickName becomes the queue's printer-make-and-model
+  cat <<PPD
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "ZEV.PPD"
+*Manufacturer: "Test"
+*Product: "($1)"
+*ModelName: "$1"
+*ShortNickName: "$1"
+*NickName: "$1"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*OpenUI *PageSize: PickOne
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+PPD
+}
+ppd KorvaDelin >"$T/korva.ppd"
+ppd Generic >"$T/generic.ppd"
+
+$cupsd -f -c "$T/etc/cupsd.conf" -s "$T/etc/cups-files.conf" >"$T/log/cupsd.out" 2>&1 &
+pids+=($!)
+export CUPS_SERVER=$T/cups.sock
+for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+lpstat -r >/dev/null 2>&1 || { cat "$T/log/cupsd.out" "$T/log/error_log" 2>/dev/null; skip "the private cupsd did not start"; }
+
+cat >"$T/state.json" <<'JSON'
+{"wifi_slots": [{"ssid": "ABC", "kind": 2, "level": 3, "dbm": 62},
+                {"ssid": "Cafe", "kind": 1, "level": 4, "dbm": 7}],
+ "wifi_address": "192.168.1.10", "wired_address": "10.0.0.200"}
+JSON
+"$zevsim" --pty "$T/ttyZEV" --state "$T/state.json" --record "$T/record.jsonl" >"$T/sim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -L "$T/ttyZEV" ] && break; sleep 0.1; done
+
+add() { lpadmin -p "$1" -E -v "$2" -P "$3" 2>"$T/lpadmin.err" || { cat "$T/lpadmin.err"; exit 1; }; }
+add KorvaNet "socket://$dead:9100" "$T/korva.ppd"
+add KorvaDelin "serial:$T/ttyZEV" "$T/korva.ppd"
+add Other "socket://127.0.0.61" "$T/generic.ppd"
+add KorvaFile "file:/dev/null" "$T/korva.ppd"
+
+fails=0
+check() {  # check WANT_RC NAME -- command...
+  local want=$1 name=$2; shift 3
+  "$@" >"$T/out" 2>"$T/err"
+  local rc=$?
+  if [ "$rc" != "$want" ]; then
+    echo "FAIL $name: exit $rc, wanted $want"; sed 's/^/  out: /' "$T/out"; sed 's/^/  err: /' "$T/err"
+    fails=$((fails + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+expect_out() {  # expect_out NAME TEXT: the last command's stdout is exactly TEXT
+  if [ "$(cat "$T/out")" != "$2" ]; then
+    echo "FAIL $1:"; diff <(echo "$2") "$T/out" | sed 's/^/  /'; fails=$((fails + 1))
+  fi
+}
+expect_err() {  # expect_err NAME PATTERN
+  grep -q -- "$2" "$T/err" || { echo "FAIL $1: stderr lacks '$2':"; sed 's/^/  /' "$T/err"; fails=$((fails + 1)); }
+}
+
+check 0 "printers" -- "$zevctl" printers
+expect_out "printers lists the driver's queues" "$(printf 'COM\tKorvaDelin\tserial:%s\t-\nLAN\tKorvaNet\tsocket://%s:9100\t%s' "$T/ttyZEV" $dead $dead)"
+
+check 0 "status falls back from the dead network queue to the serial one" -- "$zevctl" status -v
+grep -q '^\[DIAG_DETAIL\] connect error:' "$T/err" && grep -q '^\[DIAG_PRINTER\] Name:KorvaDelin' "$T/err" ||
+  { echo "FAIL fallback trace"; sed 's/^/  /' "$T/err"; fails=$((fails + 1)); }
+check 1 "status on the dead network queue alone" -- "$zevctl" status --queue KorvaNet
+expect_err "one-line reason" "connect error:"
+check 0 "clear on the serial queue" -- "$zevctl" clear --queue KorvaDelin
+check 0 "print mode on the serial queue" -- "$zevctl" print-mode --queue KorvaDelin --voice 2
+check 1 "a queue that does not exist" -- "$zevctl" status --queue Nowhere
+expect_err "names the queue" 'no print queue "Nowhere"'
+
+check 0 "wifi-scan" -- "$zevctl" wifi-scan
+expect_out "scan rows" "$(printf 'ABC (WPA/WPA2) Lv:3-62db\nCafe (Open) Lv:4-7db')"
+check 0 "net-set Wi-Fi, kind from the scan" -- "$zevctl" net-set --wifi --ssid ABC --key secretkey --dhcp
+expect_out "Wi-Fi address" "192.168.1.10"
+check 0 "net-set wired fixed address" -- "$zevctl" net-set --wired --ip 192.168.0.50 \
+  --netmask 255.255.255.0 --gateway 192.168.0.1 --dns 192.168.0.1
+expect_out "wired address" "192.168.0.50"
+check 1 "net-set for a network the printer does not see" -- "$zevctl" net-set --wifi --ssid XYZ --key k --dhcp
+expect_err "asks for the kind" "--kind"
+check 2 "a settings text over 244 bytes" -- "$zevctl" net-set --wifi --ssid ABC --kind 2 \
+  --key "$(head -c 240 /dev/zero | tr '\0' k)" --dhcp
+expect_err "nothing sent" "nothing was sent"
+check 0 "net-reset wired" -- "$zevctl" net-reset --wired
+check 1 "navigator commands need a local queue" -- "$zevctl" wifi-scan --queue KorvaNet
+check 2 "net-set without an interface" -- "$zevctl" net-set --dhcp
+
+sleep 0.3
+want_cmds="status error-clear print-mode wifi-scan wifi-scan net-settings net-settings wifi-scan net-reset"
+got_cmds=$(sed 's/.*"command":"\([a-z-]*\)".*/\1/' "$T/record.jsonl" | tr '\n' ' ' | sed 's/ $//')
+[ "$got_cmds" = "$want_cmds" ] || { echo "FAIL simulator record: $got_cmds"; fails=$((fails + 1)); }
+grep -q '"bytes":"54 52 49 50 20 1B 20 77 20 53 20 30 33 34 20 31 2C 30 2C 41 42 43 2C 32 2C' "$T/record.jsonl" ||
+  { echo "FAIL Wi-Fi settings bytes"; fails=$((fails + 1)); }
+
+echo "$fails failed"
+[ "$fails" = 0 ]
