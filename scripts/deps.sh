@@ -9,7 +9,7 @@ common=(cmake ninja-build g++ pkg-config libgtest-dev googletest
         libopencv-dev librapidxml-dev binutils-mingw-w64-x86-64)
 test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
-           cups-daemon cups-client)
+           cups-daemon cups-client cups-filters)
 
 pkgs=("${common[@]}")
 [ "$job" = test ] && pkgs+=("${test_only[@]}")
