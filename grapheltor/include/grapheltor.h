@@ -35,6 +35,19 @@
 #define GRAPHELTOR_STATUS_INVALID_HANDLE_VALUE 4
 #define GRAPHELTOR_STATUS_ERROR (-1)
 
+/* The name of a status code as the trace log writes it; NULL for a value outside the list. */
+static inline const char* GrapheltorStatusName(int status) {
+  switch (status) {
+    case GRAPHELTOR_STATUS_SUCCESS: return "GRAPHELTOR_STATUS_SUCCESS";
+    case GRAPHELTOR_STATUS_READXML_ERROR: return "GRAPHELTOR_STATUS_READXML_ERROR";
+    case GRAPHELTOR_STATUS_FILENOTFOUND: return "GRAPHELTOR_STATUS_FILENOTFOUND";
+    case GRAPHELTOR_STATUS_READIMAGE_ERROR: return "GRAPHELTOR_STATUS_READIMAGE_ERROR";
+    case GRAPHELTOR_STATUS_INVALID_HANDLE_VALUE: return "GRAPHELTOR_STATUS_INVALID_HANDLE_VALUE";
+    case GRAPHELTOR_STATUS_ERROR: return "GRAPHELTOR_STATUS_ERROR";
+    default: return 0;
+  }
+}
+
 /* OpenConverter openFlags: bit 0 looks for the settings file beside the calling executable. */
 #define GRAPHELTOR_OPEN_EXE_FOLDER 0x1
 /* GetGrayScaleBitmap bitmapFlags: bit 0 returns the source image without correction. */

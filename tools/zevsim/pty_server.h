@@ -9,15 +9,16 @@
 #include <string>
 #include <thread>
 
+#include "sim_link.h"
 #include "sim_printer.h"
 #include "zev/platform/pty.h"
 #include "zev/platform/system.h"
 
 namespace zevsim {
 
-class PtyServer {
+class PtyServer : public SimLink {
  public:
-  PtyServer(SimPrinter& printer, zev::platform::System& system) : printer_(printer), system_(system) {}
+  PtyServer(SimPrinter& printer, zev::platform::System& system) : SimLink(printer, system) {}
   ~PtyServer() { Stop(); }
 
   // Makes the pseudo-terminal and `link` to its slave side, and starts serving.
@@ -28,19 +29,10 @@ class PtyServer {
   // A command that stays incomplete this long is dropped, so a broken one cannot spoil the
   // next exchange (a serial line has no connection that ends).
   uint32_t idle_drop_ms = 1000;
-  std::function<void(const std::string& line)> on_event;
 
  private:
   void Loop();
-  bool Pause(uint32_t ms);
-  void Event(const std::string& line) {
-    if (on_event) on_event(line);
-  }
-
-  SimPrinter& printer_;
-  zev::platform::System& system_;
   std::unique_ptr<zev::platform::PseudoTerminal> pty_;
-  std::atomic<bool> stopping_{false};
   std::thread thread_;
 };
 

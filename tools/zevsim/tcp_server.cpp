@@ -1,7 +1,5 @@
 #include "tcp_server.h"
 
-#include <algorithm>
-
 namespace zevsim {
 
 using zev::platform::Sockets;
@@ -47,21 +45,6 @@ void TcpServer::Stop() {
   started_ = false;
 }
 
-void TcpServer::Event(const std::string& line) {
-  std::lock_guard<std::mutex> lock(event_mu_);
-  if (on_event) on_event(line);
-}
-
-bool TcpServer::Pause(uint32_t ms) {
-  const uint64_t end = system_.TickMs() + ms;
-  while (!stopping_) {
-    const uint64_t now = system_.TickMs();
-    if (now >= end) return true;
-    system_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(20, end - now)));
-  }
-  return false;
-}
-
 void TcpServer::AcceptLoop() {
   while (!stopping_) {
     if (sockets_.WaitReadable(listener_, 50) != Sockets::Wait::Ready) continue;
@@ -87,52 +70,10 @@ void TcpServer::Serve(Sockets::Socket conn) {
     if (wait == Sockets::Wait::Error) break;
     const int n = sockets_.Recv(conn, buf, sizeof buf);
     if (n <= 0) break;  // the host closed its side
-    const size_t before = printer_.Received().size();
-    const auto replies = printer_.Feed(pending, std::string(buf, static_cast<size_t>(n)));
-    const auto received = printer_.Received();
-    for (size_t i = before; i < received.size(); ++i)
-      Event("received " + received[i].name + " (" + std::to_string(received[i].bytes.size()) +
-            " bytes)");
-    const FaultConfig fault = printer_.FaultSettings();
-    for (const std::string& reply : replies) {
-      const int size = static_cast<int>(reply.size());
-      switch (fault.mode) {
-        case Fault::None:
-        case Fault::Refuse:
-          sockets_.Send(conn, reply.data(), size);
-          Event("answered " + std::to_string(size) + " bytes");
-          break;
-        case Fault::NoAnswer:
-          Event("no answer (fault mode)");
-          break;
-        case Fault::Late:
-          if (!Pause(fault.delay_ms)) break;
-          sockets_.Send(conn, reply.data(), size);
-          Event("answered " + std::to_string(size) + " bytes after " +
-                std::to_string(fault.delay_ms) + " ms");
-          break;
-        case Fault::Partial: {
-          const int part = std::min(size, static_cast<int>(fault.partial_bytes));
-          sockets_.Send(conn, reply.data(), part);
-          Event("answered " + std::to_string(part) + " of " + std::to_string(size) + " bytes");
-          break;
-        }
-        case Fault::Split: {
-          const int first = std::min(size, static_cast<int>(fault.split_at));
-          sockets_.Send(conn, reply.data(), first);
-          if (!Pause(fault.split_gap_ms)) break;
-          sockets_.Send(conn, reply.data() + first, size - first);
-          Event("answered " + std::to_string(first) + " + " + std::to_string(size - first) +
-                " bytes");
-          break;
-        }
-        case Fault::Close:
-          Event("closed without data (fault mode)");
-          open = false;
-          break;
-      }
-      if (!open) break;
-    }
+    open = Handle(pending, std::string(buf, static_cast<size_t>(n)), true,
+                  [&](const char* data, size_t size) {
+                    sockets_.Send(conn, data, static_cast<int>(size));
+                  });
   }
   printer_.DropInput(pending);
   sockets_.ShutdownBoth(conn);

@@ -1,0 +1,74 @@
+#include "sim_link.h"
+
+#include <algorithm>
+
+namespace zevsim {
+
+void SimLink::Event(const std::string& line) {
+  std::lock_guard<std::mutex> lock(event_mu_);
+  if (on_event) on_event(line);
+}
+
+bool SimLink::Pause(uint32_t ms) {
+  const uint64_t end = system_.TickMs() + ms;
+  while (!stopping_) {
+    const uint64_t now = system_.TickMs();
+    if (now >= end) return true;
+    system_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(20, end - now)));
+  }
+  return false;
+}
+
+bool SimLink::Handle(std::string& pending, const std::string& in, bool can_close,
+                     const std::function<void(const char*, size_t)>& write) {
+  const size_t before = printer_.Received().size();
+  const auto replies = printer_.Feed(pending, in);
+  const auto received = printer_.Received();
+  for (size_t i = before; i < received.size(); ++i)
+    Event("received " + received[i].name + " (" + std::to_string(received[i].bytes.size()) +
+          " bytes)");
+  const FaultConfig fault = printer_.FaultSettings();
+  for (const std::string& reply : replies) {
+    const size_t size = reply.size();
+    switch (fault.mode) {
+      case Fault::None:
+        write(reply.data(), size);
+        Event("answered " + std::to_string(size) + " bytes");
+        break;
+      case Fault::Close:
+        if (can_close) {
+          Event("closed without data (fault mode)");
+          return false;
+        }
+        Event("no answer (fault mode)");
+        break;
+      case Fault::NoAnswer:
+      case Fault::Refuse:  // a line that cannot refuse (the pseudo-terminal) stays silent
+        Event("no answer (fault mode)");
+        break;
+      case Fault::Late:
+        if (!Pause(fault.delay_ms)) return false;
+        write(reply.data(), size);
+        Event("answered " + std::to_string(size) + " bytes after " + std::to_string(fault.delay_ms) +
+              " ms");
+        break;
+      case Fault::Partial: {
+        const size_t part = std::min<size_t>(size, fault.partial_bytes);
+        write(reply.data(), part);
+        Event("answered " + std::to_string(part) + " of " + std::to_string(size) + " bytes");
+        break;
+      }
+      case Fault::Split: {
+        const size_t first = std::min<size_t>(size, fault.split_at);
+        write(reply.data(), first);
+        if (!Pause(fault.split_gap_ms)) return false;
+        write(reply.data() + first, size - first);
+        Event("answered " + std::to_string(first) + " + " + std::to_string(size - first) + " bytes");
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace zevsim

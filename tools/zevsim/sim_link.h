@@ -1,0 +1,39 @@
+// What the simulator's two lines (TCP and the pseudo-terminal) share: feeding what arrives to
+// the printer, reporting it, and delivering each reply the way the fault mode says.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "sim_printer.h"
+#include "zev/platform/system.h"
+
+namespace zevsim {
+
+class SimLink {
+ public:
+  // Called for every command received and reply sent, for the console and the record.
+  std::function<void(const std::string& line)> on_event;
+
+ protected:
+  SimLink(SimPrinter& printer, zev::platform::System& system) : printer_(printer), system_(system) {}
+
+  // Feeds `in` (the rest of an earlier command waits in `pending`), reports the commands and
+  // delivers the replies through `write`. `can_close` tells whether the line is a connection
+  // the close fault can end; without one it answers nothing. False when the line must close.
+  bool Handle(std::string& pending, const std::string& in, bool can_close,
+              const std::function<void(const char* data, size_t size)>& write);
+  // Sleeps in short steps so a stop is never held up; false when stopping.
+  bool Pause(uint32_t ms);
+  void Event(const std::string& line);
+
+  SimPrinter& printer_;
+  zev::platform::System& system_;
+  std::atomic<bool> stopping_{false};
+
+ private:
+  std::mutex event_mu_;
+};
+
+}  // namespace zevsim
