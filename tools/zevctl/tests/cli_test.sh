@@ -13,17 +13,8 @@ trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$tmp"' EXIT
 sim=$!
 for _ in $(seq 50); do grep -q "on $addr" "$tmp/sim.log" 2>/dev/null && break; sleep 0.1; done
 
-check() {  # check WANT_RC NAME -- command...
-  local want=$1 name=$2; shift 3
-  "$@" >"$tmp/out" 2>"$tmp/err"
-  local rc=$?
-  if [ "$rc" != "$want" ]; then
-    echo "FAIL $name: exit $rc, wanted $want"; sed 's/^/  out: /' "$tmp/out"; sed 's/^/  err: /' "$tmp/err"
-    fails=$((fails + 1))
-  else
-    echo "ok   $name"
-  fi
-}
+CHECK_DIR="$tmp"
+. "$(dirname "$0")/check_lib.sh"
 
 check 0 "status succeeds" -- "$zevctl" status --host $addr --raw
 [ "$(wc -l <"$tmp/out")" = 16 ] || { echo "FAIL raw output is not 16 lines"; fails=$((fails + 1)); }

@@ -104,17 +104,8 @@ add Other "socket://127.0.0.61" "$T/generic.ppd"
 add KorvaFile "file:/dev/null" "$T/korva.ppd"
 
 fails=0
-check() {  # check WANT_RC NAME -- command...
-  local want=$1 name=$2; shift 3
-  "$@" >"$T/out" 2>"$T/err"
-  local rc=$?
-  if [ "$rc" != "$want" ]; then
-    echo "FAIL $name: exit $rc, wanted $want"; sed 's/^/  out: /' "$T/out"; sed 's/^/  err: /' "$T/err"
-    fails=$((fails + 1))
-  else
-    echo "ok   $name"
-  fi
-}
+CHECK_DIR="$T"
+. "$(dirname "$0")/check_lib.sh"
 expect_out() {  # expect_out NAME TEXT: the last command's stdout is exactly TEXT
   if [ "$(cat "$T/out")" != "$2" ]; then
     echo "FAIL $1:"; diff <(echo "$2") "$T/out" | sed 's/^/  /'; fails=$((fails + 1))
