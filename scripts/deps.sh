@@ -9,7 +9,7 @@ common=(cmake ninja-build g++ pkg-config libgtest-dev googletest
         libopencv-dev librapidxml-dev binutils-mingw-w64-x86-64)
 test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
-           cups-daemon cups-client cups-filters)
+           cups-daemon cups-client cups cups-filters)
 
 pkgs=("${common[@]}")
 [ "$job" = test ] && pkgs+=("${test_only[@]}")
@@ -21,6 +21,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # Wait for another install to finish rather than fail on the dpkg lock.
+  lock=(-o DPkg::Lock::Timeout=900)
+  $SUDO apt-get "${lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi
