@@ -1,6 +1,9 @@
-# zev_add_test(NAME name SOURCES ... LIBS ...)
-# A GoogleTest executable registered with CTest. In cross builds CTest runs it through
-# CMAKE_CROSSCOMPILING_EMULATOR (wine64), so the same suite runs on both targets.
+# zev_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...])
+# A GoogleTest executable whose cases CTest lists one by one (NAME.Suite.Case), so a failure
+# names its case and one case can be run alone (ctest -R). The cases are listed when the
+# tests run, not when building, so cross builds list them through CMAKE_CROSSCOMPILING_EMULATOR
+# (wine64) like they run them.
+include(GoogleTest)
 function(zev_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ZEV_BUILD_TESTS)
@@ -8,14 +11,19 @@ function(zev_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gmock gtest_main)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_color=no)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  set(properties TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    list(APPEND properties LABELS "${T_LABELS}")
   endif()
+  gtest_discover_tests(${T_NAME}
+    TEST_PREFIX "${T_NAME}."
+    EXTRA_ARGS --gtest_color=no
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ${properties})
 endfunction()
 
 # zev_add_fuzzer(NAME name SOURCES ... LIBS ... SECONDS n)

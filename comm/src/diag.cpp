@@ -5,30 +5,20 @@
 namespace zev::comm {
 
 const char* DiagIdName(uint32_t id) {
-  switch (id) {
-    case DIAG_ENTRY: return "DIAG_ENTRY";
-    case DIAG_LEAVE: return "DIAG_LEAVE";
-    case DIAG_ERROR_LEAVE: return "DIAG_ERROR_LEAVE";
-    case DIAG_DATA: return "DIAG_DATA";
-    case DIAG_DEVMODE: return "DIAG_DEVMODE";
-    case DIAG_GETINFO: return "DIAG_GETINFO";
-    case DIAG_UI_ENTRY: return "DIAG_UI_ENTRY";
-    case DIAG_ITEM_LABEL: return "DIAG_ITEM_LABEL";
-    case DIAG_UI_LEAVE: return "DIAG_UI_LEAVE";
-    case DIAG_CONFIG: return "DIAG_CONFIG";
-    case DIAG_CALLBACK: case DIAG_CALLBACK_2: return "DIAG_CALLBACK";
-    case DIAG_ERROR: return "DIAG_ERROR";
-    case DIAG_DETAIL: return "DIAG_DETAIL";
-    case DIAG_PORT_FILE: return "DIAG_PORT_FILE";
-    case DIAG_PORT_COM: return "DIAG_PORT_COM";
-    case DIAG_PORT_LPT: return "DIAG_PORT_LPT";
-    case DIAG_PORT_LAN: return "DIAG_PORT_LAN";
-    case DIAG_PRINTER: return "DIAG_PRINTER";
-    case DIAG_EXCEPTION: return "DIAG_EXCEPTION";
-    default:
-      if (id >= DiagUiMessage(201) && id <= DiagUiMessage(207)) return "DIAG_UI_MESSAGE";
-      return nullptr;
+  struct Entry {
+    const char* name;
+    uint32_t first, last;
+  };
+  static constexpr Entry kIds[] = {
+#define ZEV_DIAG_ENTRY(name, first, last) \
+  {#name, kDiagSeverityInformational + (first), kDiagSeverityInformational + (last)},
+      ZEV_DIAG_IDS(ZEV_DIAG_ENTRY)
+#undef ZEV_DIAG_ENTRY
+  };
+  for (const Entry& e : kIds) {
+    if (id >= e.first && id <= e.last) return e.name;
   }
+  return nullptr;
 }
 
 DiagLog::DiagLog(std::u16string source, platform::EventLog& log, platform::System& system)

@@ -13,22 +13,6 @@ bool StartsWith(std::u16string_view s, std::u16string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-// The URI's scheme in lower case (schemes are case-insensitive), or empty without one.
-std::u16string Scheme(std::u16string_view uri) {
-  const size_t colon = uri.find(u':');
-  if (colon == std::u16string_view::npos || colon == 0) return {};
-  std::u16string s;
-  for (char16_t c : uri.substr(0, colon)) {
-    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                    (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
-    if (!ok) return {};
-    s.push_back(Lower(c));
-  }
-  return s;
-}
-
 constexpr std::u16string_view kTcpIpPorts =
     u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
 
@@ -41,48 +25,13 @@ PortClass ClassifyWindowsPort(std::u16string_view port) {
   return PortClass::LAN;
 }
 
-PortClass ClassifyUriPort(std::u16string_view uri) {
-  const std::u16string scheme = Scheme(uri);
-  if (scheme == u"file") return PortClass::File;
-  if (scheme == u"serial") return PortClass::COM;
-  if (scheme == u"parallel") return PortClass::LPT;
-  return PortClass::LAN;
-}
-
 PortClass ClassifyPort(platform::PortNaming naming, std::u16string_view port) {
-  return naming == platform::PortNaming::Windows ? ClassifyWindowsPort(port) : ClassifyUriPort(port);
+  return naming == platform::PortNaming::Windows ? ClassifyWindowsPort(port)
+                                                   : platform::ParseDeviceUri(port).port_class;
 }
 
 std::u16string TcpIpPortKey(std::u16string_view port) {
   return FormatW(u"%s\\%s", {kTcpIpPorts, port}, SIZE_MAX);
-}
-
-std::optional<std::u16string> HostFromSocketUri(std::u16string_view uri) {
-  if (Scheme(uri) != u"socket") return std::nullopt;
-  std::u16string_view rest = uri.substr(uri.find(u':') + 1);
-  if (!StartsWith(rest, u"//")) return std::nullopt;
-  rest.remove_prefix(2);
-  rest = rest.substr(0, rest.find_first_of(u"/?#"));
-  std::u16string_view host;
-  if (StartsWith(rest, u"[")) {  // an IPv6 literal keeps its own colons
-    const size_t close = rest.find(u']');
-    if (close == std::u16string_view::npos) return std::nullopt;
-    host = rest.substr(1, close - 1);
-  } else {
-    host = rest.substr(0, rest.find(u':'));
-  }
-  if (host.empty()) return std::nullopt;
-  return std::u16string(host);
-}
-
-std::optional<std::u16string> DevicePathFromUri(std::u16string_view uri) {
-  const std::u16string scheme = Scheme(uri);
-  if (scheme != u"serial" && scheme != u"parallel") return std::nullopt;
-  std::u16string_view rest = uri.substr(uri.find(u':') + 1);
-  if (StartsWith(rest, u"//")) rest.remove_prefix(2);  // serial:///dev/ttyS0 as well as serial:/dev/ttyS0
-  rest = rest.substr(0, rest.find(u'?'));
-  if (rest.empty()) return std::nullopt;
-  return std::u16string(rest);
 }
 
 bool CopyField(char16_t (&field)[kFieldChars], std::u16string_view text) {
@@ -96,9 +45,9 @@ long Discovery::LookupHostName(std::u16string_view port, char16_t (&host)[kField
   host[0] = 0;
   if (spooler_.naming() == platform::PortNaming::Uri) {
     // No registry: a socket:// URI names its host itself.
-    const auto h = HostFromSocketUri(port);
-    if (!h) return platform::Spooler::kErrorFileNotFound;
-    CopyField(host, *h);  // a host that does not fit stays empty, as a too-long registry value
+    const platform::DeviceUri uri = platform::ParseDeviceUri(port);
+    if (uri.scheme != u"socket" || uri.host.empty()) return platform::Spooler::kErrorFileNotFound;
+    CopyField(host, uri.host);  // a host that does not fit stays empty, as a too-long registry value
     return 0;
   }
   platform::Spooler::Handle key = 0;

@@ -25,15 +25,18 @@ int Zev80uiComm::PortSendRecieve(int write_len, int read_len, const uint8_t* com
   if (port_busy_) return 0;
   port_busy_ = true;
   int result = 0;
-  if (!printer_table.lan.empty())
+  bytes_received_ = 0;
+  if (!printer_table.lan.empty()) {
     result = ether.EtherPortSendRecieve(write_len, read_len, command, reply,
                                         printer_table.lan.records[0].Host());
-  if (result == 0 && !printer_table.lpt.empty())
+    bytes_received_ = ether.bytes_received();
+  }
+  for (const PrinterList* list : {&printer_table.lpt, &printer_table.com}) {
+    if (result != 0 || list->empty()) continue;
     result = local.LocalPortSendRecieve(write_len, read_len, command, reply,
-                                        printer_table.lpt.records[0].Name());
-  if (result == 0 && !printer_table.com.empty())
-    result = local.LocalPortSendRecieve(write_len, read_len, command, reply,
-                                        printer_table.com.records[0].Name());
+                                        list->records[0].Name());
+    bytes_received_ = static_cast<int>(local.bytes_received());
+  }
   port_busy_ = false;
   diag.WriteDiagEvent(DIAG_LEAVE, u"PortSendRecieve() leave.");
   return result;

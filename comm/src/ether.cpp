@@ -8,6 +8,7 @@ namespace zev::comm {
 int EtherTransport::EtherPortSendRecieve(int write_len, int read_len, const uint8_t* command,
                                          uint8_t* reply, std::u16string_view host) {
   diag_.WriteDiagEvent(DIAG_ENTRY, u"EtherPortSendRecieve() entry.");
+  bytes_received_ = 0;
   if (!sockets_.Startup()) {
     diag_.WriteDiagEvent(DIAG_ERROR, u"WSAStartup Error");
     return 0;
@@ -71,6 +72,7 @@ int EtherTransport::EtherPortSendRecieve(int write_len, int read_len, const uint
           const auto wait = sockets_.WaitReadable(sock, 100);
           if (wait == platform::Sockets::Wait::Ready) {
             const int got = sockets_.Recv(sock, reply, read_len);
+            bytes_received_ = got > 0 ? got : 0;
             diag_.WriteDiagEventF(DIAG_DETAIL, u"Read(%d):%d:%d", {tries, read_len, got});
             close_with(DIAG_DATA, u" Recieve Data:%d.", {got});
             ok = true;  // whatever the receive returned

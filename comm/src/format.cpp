@@ -4,7 +4,7 @@
 
 #include "zev/platform/text.h"
 
-namespace zev {
+namespace zev::comm {
 namespace {
 
 template <class CharT>
@@ -28,13 +28,13 @@ class Writer {
 template <class CharT>
 std::basic_string<CharT> Widen(std::string_view s) {
   if constexpr (sizeof(CharT) == 1) return std::basic_string<CharT>(s);
-  else return Utf8ToUtf16(s);
+  else return platform::Utf8ToUtf16(s);
 }
 
 template <class CharT>
 std::basic_string<CharT> Narrow(std::u16string_view s) {
   if constexpr (sizeof(CharT) == 2) return std::basic_string<CharT>(s);
-  else return Utf16ToUtf8(s);
+  else return platform::Utf16ToUtf8(s);
 }
 
 template <class View>
@@ -198,4 +198,4 @@ std::string FormatA(std::string_view fmt, std::initializer_list<FormatArg> args,
   return Format<char>(fmt, args, capacity);
 }
 
-}  // namespace zev
+}  // namespace zev::comm

@@ -79,6 +79,7 @@ int LocalTransport::ExchangeOnMonitor(int write_len, int read_len, const uint8_t
   const uint32_t w = write_len > 0 ? static_cast<uint32_t>(write_len) : 0;
   const uint32_t r = read_len > 0 ? static_cast<uint32_t>(read_len) : 0;
   empty_reads = std::max(empty_reads, 1);
+  bytes_received_ = 0;
 
   platform::Spooler::Handle printer = 0;
   if (!spooler_.OpenPrinter(printer_name, &printer)) {
@@ -143,6 +144,7 @@ int LocalTransport::ExchangeOnMonitor(int write_len, int read_len, const uint8_t
     uint8_t* cursor = reply;
     int tries = empty_reads;
     bool failed = false;
+    const uint64_t read_start = system_.TickMs();
     while (remaining > 0) {
       diag_.WriteDiagEventF(DIAG_DETAIL, u"Read(%d):%d", {tries, static_cast<int>(remaining)});
       uint32_t got = 0;
@@ -157,7 +159,9 @@ int LocalTransport::ExchangeOnMonitor(int write_len, int read_len, const uint8_t
       if (got > 0) {
         cursor += got;
         remaining -= got;
-        continue;
+        bytes_received_ += got;
+        if (remaining == 0 || system_.TickMs() - read_start <= ReadBoundMs(r)) continue;
+        tries = 1;  // out of time: the same end as out of tries
       }
       if (--tries == 0) {
         std::memset(reply, 0, r);

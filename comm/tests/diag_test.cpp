@@ -2,37 +2,42 @@
 
 #include <gtest/gtest.h>
 
-#include "zev/platform/fake.h"
+#include "zev/platform/testing/fake.h"
 
 namespace zev::comm {
 namespace {
 
-using platform::FakeEventLog;
-using platform::FakeSystem;
+using platform::testing::FakeEventLog;
+using platform::testing::FakeSystem;
 
 constexpr char16_t kKey[] = u"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\zazideva";
 
-TEST(Diag, IdsHaveTheirValuesAndNames) {
+// The event codes are what event-log readers filter on; names cover whole ranges, and the
+// codes between the ranges belong to nobody.
+TEST(Diag, EventCodesAndTheirNames) {
   struct Case {
-    uint32_t id;
-    const char* name;
     uint32_t code;
+    const char* name;  // nullptr: not an id of the system
   } cases[] = {
-      {DIAG_ENTRY, "DIAG_ENTRY", 100},       {DIAG_LEAVE, "DIAG_LEAVE", 110},
-      {DIAG_ERROR_LEAVE, "DIAG_ERROR_LEAVE", 111}, {DIAG_DATA, "DIAG_DATA", 120},
-      {DIAG_DEVMODE, "DIAG_DEVMODE", 121},   {DIAG_GETINFO, "DIAG_GETINFO", 150},
-      {DIAG_UI_ENTRY, "DIAG_UI_ENTRY", 200}, {DiagUiMessage(207), "DIAG_UI_MESSAGE", 207},
-      {DIAG_ITEM_LABEL, "DIAG_ITEM_LABEL", 208}, {DIAG_UI_LEAVE, "DIAG_UI_LEAVE", 210},
-      {DIAG_CONFIG, "DIAG_CONFIG", 220},     {DIAG_CALLBACK_2, "DIAG_CALLBACK", 231},
-      {DIAG_ERROR, "DIAG_ERROR", 240},       {DIAG_DETAIL, "DIAG_DETAIL", 250},
-      {DIAG_PORT_FILE, "DIAG_PORT_FILE", 251}, {DIAG_PORT_LAN, "DIAG_PORT_LAN", 254},
-      {DIAG_PRINTER, "DIAG_PRINTER", 256},   {DIAG_EXCEPTION, "DIAG_EXCEPTION", 999},
+      {100, "DIAG_ENTRY"},      {101, nullptr},           {110, "DIAG_LEAVE"},
+      {111, "DIAG_ERROR_LEAVE"}, {120, "DIAG_DATA"},      {121, "DIAG_DEVMODE"},
+      {150, "DIAG_GETINFO"},    {200, "DIAG_UI_ENTRY"},   {201, "DIAG_UI_MESSAGE"},
+      {207, "DIAG_UI_MESSAGE"}, {208, "DIAG_ITEM_LABEL"}, {209, nullptr},
+      {210, "DIAG_UI_LEAVE"},   {220, "DIAG_CONFIG"},     {230, "DIAG_CALLBACK"},
+      {231, "DIAG_CALLBACK"},   {232, nullptr},           {240, "DIAG_ERROR"},
+      {250, "DIAG_DETAIL"},     {251, "DIAG_PORT_FILE"},  {254, "DIAG_PORT_LAN"},
+      {255, nullptr},           {256, "DIAG_PRINTER"},    {999, "DIAG_EXCEPTION"},
+      {0, nullptr},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.id, 0x40000000u + c.code);
-    EXPECT_STREQ(DiagIdName(c.id), c.name);
+    const char* name = DiagIdName(0x40000000u + c.code);
+    if (c.name) EXPECT_STREQ(name, c.name) << c.code;
+    else EXPECT_EQ(name, nullptr) << c.code;
   }
-  EXPECT_EQ(DiagIdName(0x40000065), nullptr);
+  EXPECT_EQ(DiagIdName(100), nullptr);  // without the severity bits
+  EXPECT_EQ(DIAG_PRINTER, 0x40000100u);
+  EXPECT_EQ(DiagUiMessage(204), 0x400000CCu);
+  EXPECT_EQ(DIAG_CALLBACK_2, 0x400000E7u);
 }
 
 TEST(Diag, FirstMessageRegistersSourceOnce) {

@@ -3,20 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include "zev/platform/fake.h"
-#include "zev/platform/fake_spooler.h"
+#include "zev/platform/testing/fake.h"
+#include "zev/platform/testing/fake_spooler.h"
 #include "zev/platform/text.h"
 
 namespace zev::comm {
 namespace {
 
-using platform::FakeEventLog;
-using platform::FakeSpooler;
-using platform::FakeSystem;
+using platform::testing::FakeEventLog;
+using platform::testing::FakeSpooler;
+using platform::testing::FakeSystem;
 using platform::PortNaming;
 using Ev = std::pair<uint32_t, std::u16string>;
 
-std::string Utf16(const char16_t* s) { return Utf16ToUtf8(s); }
+std::string Utf16(const char16_t* s) { return platform::Utf16ToUtf8(s); }
 
 TEST(PortNamingRules, WindowsPortNames) {
   struct Case {
@@ -31,61 +31,6 @@ TEST(PortNamingRules, WindowsPortNames) {
       {u"FIL", PortClass::LAN},        {u"LP", PortClass::LAN},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyWindowsPort(c.port), c.want) << Utf16(c.port);
-}
-
-TEST(PortNamingRules, UriSchemes) {
-  struct Case {
-    const char16_t* uri;
-    PortClass want;
-  } cases[] = {
-      {u"serial:/dev/ttyS0?baud=9600", PortClass::COM},
-      {u"SERIAL:/dev/ttyUSB0", PortClass::COM},
-      {u"parallel:/dev/lp0", PortClass::LPT},
-      {u"parallel:/dev/usb/lp0", PortClass::LPT},
-      {u"file:///tmp/out", PortClass::File},
-      {u"socket://192.168.0.20:9100", PortClass::LAN},
-      {u"usb://KorvaDelin/Printer?serial=1", PortClass::LAN},
-      {u"ipp://host/printers/x", PortClass::LAN},
-      {u"/dev/ttyS0", PortClass::LAN},  // no scheme at all
-      {u"", PortClass::LAN},
-      {u"serialx:/dev/ttyS0", PortClass::LAN},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ClassifyUriPort(c.uri), c.want) << Utf16(c.uri);
-}
-
-TEST(PortNamingRules, HostOfSocketUri) {
-  struct Case {
-    const char16_t* uri;
-    const char16_t* host;  // nullptr: none
-  } cases[] = {
-      {u"socket://192.168.0.20", u"192.168.0.20"},
-      {u"socket://192.168.0.20:9100", u"192.168.0.20"},
-      {u"socket://10.0.0.5:9100/?waiteof=false", u"10.0.0.5"},
-      {u"socket://printer.local", u"printer.local"},
-      {u"socket://[fe80::1]:9100", u"fe80::1"},
-      {u"socket://", nullptr},
-      {u"socket:///x", nullptr},
-      {u"socket:192.168.0.20", nullptr},
-      {u"ipp://192.168.0.20/ipp", nullptr},
-      {u"serial:/dev/ttyS0", nullptr},
-  };
-  for (const auto& c : cases) {
-    const auto got = HostFromSocketUri(c.uri);
-    if (c.host) {
-      ASSERT_TRUE(got) << Utf16(c.uri);
-      EXPECT_EQ(*got, c.host);
-    } else {
-      EXPECT_FALSE(got) << Utf16(c.uri);
-    }
-  }
-}
-
-TEST(PortNamingRules, DevicePathOfLocalUri) {
-  EXPECT_EQ(DevicePathFromUri(u"serial:/dev/ttyS0?baud=9600+bits=8"), u"/dev/ttyS0");
-  EXPECT_EQ(DevicePathFromUri(u"serial:///tmp/zev-link"), u"/tmp/zev-link");
-  EXPECT_EQ(DevicePathFromUri(u"parallel:/dev/usb/lp0"), u"/dev/usb/lp0");
-  EXPECT_FALSE(DevicePathFromUri(u"socket://1.2.3.4"));
-  EXPECT_FALSE(DevicePathFromUri(u"serial:"));
 }
 
 TEST(PortNamingRules, TcpIpPortKeyPath) {

@@ -3,17 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "zev/platform/fake.h"
-#include "zev/platform/fake_spooler.h"
+#include "zev/platform/testing/fake.h"
+#include "zev/platform/testing/fake_spooler.h"
 
 namespace zev::comm {
 namespace {
 
-using platform::FakeEventLog;
-using platform::FakeLocalPort;
-using platform::FakeSockets;
-using platform::FakeSpooler;
-using platform::FakeSystem;
+using platform::testing::FakeEventLog;
+using platform::testing::FakeLocalPort;
+using platform::testing::FakeSockets;
+using platform::testing::FakeSpooler;
+using platform::testing::FakeSystem;
 using Read = FakeLocalPort::Read;
 
 struct Fakes {

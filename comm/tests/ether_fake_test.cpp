@@ -3,14 +3,14 @@
 
 #include "zev/comm/ether.h"
 #include "zev/comm/protocol.h"
-#include "zev/platform/fake.h"
+#include "zev/platform/testing/fake.h"
 
 namespace zev::comm {
 namespace {
 
-using platform::FakeEventLog;
-using platform::FakeSockets;
-using platform::FakeSystem;
+using platform::testing::FakeEventLog;
+using platform::testing::FakeSockets;
+using platform::testing::FakeSystem;
 using W = platform::Sockets::Wait;
 
 struct Events {
@@ -138,6 +138,7 @@ TEST_F(EtherFake, ReplyOnTheLastWaitStillCounts) {
   EXPECT_EQ(Events().at(4).second, u"Read(1):256:3");
   EXPECT_EQ(buf[2], 'c');
   EXPECT_EQ(buf[3], 0xEE);  // a short reply leaves the rest as it was
+  EXPECT_EQ(ether.bytes_received(), 3);  // so a caller can tell the reply was cut short
 }
 
 TEST_F(EtherFake, ReceiveFailureOrCloseIsStillSuccess) {
@@ -148,6 +149,7 @@ TEST_F(EtherFake, ReceiveFailureOrCloseIsStillSuccess) {
     EXPECT_EQ(Run(12, 256, Bytes(kStatusRequest), buf), 1);
     EXPECT_EQ(Closing().second, FormatW(u" Recieve Data:%d.", {result}));
     EXPECT_EQ(buf[0], 0xEE);
+    EXPECT_EQ(ether.bytes_received(), 0);
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zev {
+namespace zev::comm {
 namespace {
 
 TEST(Format, WsprintfSubset) {
@@ -42,4 +42,4 @@ TEST(Format, NeverExceedsCapacity) {
 }
 
 }  // namespace
-}  // namespace zev
+}  // namespace zev::comm

@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "zev/comm/protocol.h"
-#include "zev/platform/fake.h"
-#include "zev/platform/fake_spooler.h"
+#include "zev/platform/testing/fake.h"
+#include "zev/platform/testing/fake_spooler.h"
 #include "zev/platform/text.h"
 
 namespace zev::comm {
 namespace {
 
-using platform::FakeEventLog;
-using platform::FakeLocalPort;
-using platform::FakeSpooler;
-using platform::FakeSystem;
+using platform::testing::FakeEventLog;
+using platform::testing::FakeLocalPort;
+using platform::testing::FakeSpooler;
+using platform::testing::FakeSystem;
 using Ev = std::pair<uint32_t, std::u16string>;
 using Read = FakeLocalPort::Read;
 
@@ -114,6 +114,32 @@ TEST_F(LocalFake, AReplyThatStopsComingClearsTheWholeBuffer) {
   ExpectReleased();
 }
 
+// One byte every 150 ms never costs a try; the bound on the whole read ends it as if the
+// tries had run out, instead of holding the caller for half a minute.
+TEST_F(LocalFake, APrinterThatDripsBytesIsCutOffAtTheBound) {
+  for (int i = 0; i < 256; ++i) port.reads.push_back({Read::Data, "d"});
+  port.on_read = [this] { sys.tick += 150; };
+  std::fill(std::begin(buf), std::end(buf), 0xAA);
+  const uint64_t start = sys.tick;
+  EXPECT_EQ(Run(12, 256, Bytes(kStatusRequest), buf), 0);
+  EXPECT_TRUE(std::all_of(std::begin(buf), std::end(buf), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(log.Texts(DIAG_ERROR), std::vector<std::u16string>{u"Retry Over!"});
+  const uint64_t spent = sys.tick - start - 500;
+  EXPECT_LE(spent, LocalTransport::ReadBoundMs(256) + 150);
+  EXPECT_GT(spent, LocalTransport::ReadBoundMs(256));
+  EXPECT_LT(local.bytes_received(), 256u);
+  ExpectReleased();
+}
+
+TEST_F(LocalFake, AReplyThatCompletesJustInsideTheBoundSucceeds) {
+  // 128 pieces of 2 bytes, each after 75 ms: 9.6 s, inside the 9.68 s bound.
+  for (int i = 0; i < 128; ++i) port.reads.push_back({Read::Data, "dd"});
+  port.on_read = [this] { sys.tick += 75; };
+  EXPECT_EQ(Run(12, 256, Bytes(kStatusRequest), buf), 1);
+  EXPECT_EQ(local.bytes_received(), 256u);
+  EXPECT_EQ(buf[255], 'd');
+}
+
 TEST_F(LocalFake, AShortWriteFailsWithoutReading) {
   port.write_accepts = 10;
   EXPECT_EQ(Run(12, 256, Bytes(kStatusRequest), buf), 0);
@@ -192,7 +218,7 @@ TEST_F(LocalFake, EachInitialisationFailureHasItsText) {
     EXPECT_EQ(t.LocalPortSendRecieve(12, 256, Bytes(kStatusRequest), buf, u"Second"), 0);
     EXPECT_EQ(log.Texts(DIAG_ERROR), std::vector<std::u16string>{c.error});
     EXPECT_EQ(t.last_init_failure(), c.why);
-    EXPECT_EQ(log.Texts(DIAG_LEAVE).size(), c.leave ? 1u : 0u) << Utf16ToUtf8(c.error);
+    EXPECT_EQ(log.Texts(DIAG_LEAVE).size(), c.leave ? 1u : 0u) << platform::Utf16ToUtf8(c.error);
     EXPECT_FALSE(t.local_port_busy());
     EXPECT_FALSE(p.RegistryRootOpen());  // a failed start leaves no registry handle open
     EXPECT_EQ(spooler.open_printers, 0);

@@ -11,7 +11,7 @@
 namespace zev::comm {
 namespace {
 
-std::u16string Wide(std::string_view s) { return Utf8ToUtf16(s); }
+std::u16string Wide(std::string_view s) { return platform::Utf8ToUtf16(s); }
 
 void PutSlot(uint8_t* reply, int k, const char* head, size_t head_len, std::string_view ssid) {
   std::memcpy(reply + 40 * k, head, head_len);

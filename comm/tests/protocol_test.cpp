@@ -4,19 +4,12 @@
 
 #include <algorithm>
 
+#include "zev/platform/text.h"
+
 namespace zev::comm {
 namespace {
 
-std::string Hex(std::string_view s) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : s) {
-    std::snprintf(buf, sizeof buf, "%02X ", c);
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
+std::string Hex(std::string_view s) { return platform::HexBytes(s); }
 
 TEST(Protocol, ShortCommandsByteForByte) {
   EXPECT_EQ(Hex(kStatusRequest), "54 52 49 50 20 1B 20 53 20 32 35 36");

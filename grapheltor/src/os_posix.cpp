@@ -56,11 +56,7 @@ std::string SystemSettingsFolder() {
 void DebugOutput(const std::string&) {}
 
 bool WidePathToNarrow(const wchar_t* path, std::string& out, std::size_t limit) {
-  out.clear();
-  for (const wchar_t* p = path; *p; ++p) {
-    if (!AppendUtf8(static_cast<char32_t>(*p), out)) return false;
-  }
-  return out.size() + 1 <= limit;
+  return WideToPathBytes(path, out) && out.size() + 1 <= limit;
 }
 
 bool Utf8ToNarrow(const std::string& utf8, std::string& out) {

@@ -1,4 +1,4 @@
-// Small UTF-8 helpers shared by the platform files and the trace formatter.
+// The UTF-8 rules of the whole project (zev/platform/utf.h), in the forms this library uses.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -11,5 +11,8 @@ bool AppendUtf8(char32_t cp, std::string& out);
 bool IsValidUtf8(const std::string& text);
 // Length of the longest prefix of text[0..n) that does not end inside a multi-byte sequence.
 std::size_t CompleteUtf8Prefix(const char* text, std::size_t n);
+// A wide POSIX path back to its bytes: U+DC80..U+DCFF stand for bytes that are not UTF-8.
+// False for a code point that no byte sequence stands behind.
+bool WideToPathBytes(const wchar_t* path, std::string& out);
 
 }  // namespace grapheltor

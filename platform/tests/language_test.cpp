@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <map>
 
-#include "zev/platform/language_fake.h"
+#include "zev/platform/testing/language_fake.h"
 
 namespace zev::platform {
 namespace {
+
+using testing::FakeLanguageSource;
 
 TEST(UiLanguage, PrimaryLanguageDecidesWhateverTheRegion) {
   struct Case {

@@ -7,7 +7,7 @@ math(EXPR size "${n} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${hex}")
 string(REGEX REPLACE "((0x..,){24})" "\\1\n  " body "${body}")
 file(WRITE "${OUTPUT}.tmp"
-"// Generated from ${INPUT}; do not edit.\n#include <cstddef>\n#include <cstdint>\n\nnamespace zev::res::embedded {\n"
+"// Generated from ${INPUT}; do not edit.\n#include <cstddef>\n#include <cstdint>\n\nnamespace zev::resources::embedded {\n"
 "extern const uint8_t ${SYMBOL}[];\nextern const size_t ${SYMBOL}_size;\n"
 "alignas(4) const uint8_t ${SYMBOL}[] = {\n  ${body}\n};\nconst size_t ${SYMBOL}_size = ${size};\n}\n")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,6 +1,6 @@
 #include "zev/resources/strings.h"
 
-namespace zev::res {
+namespace zev::resources {
 namespace embedded {
 extern const uint8_t zev80ui[];
 extern const size_t zev80ui_size;
@@ -43,4 +43,4 @@ const StringTable& BuiltinStrings(Module module) {
   return tables[static_cast<int>(module)];
 }
 
-}  // namespace zev::res
+}  // namespace zev::resources

@@ -1,6 +1,6 @@
 #include "zev/resources/res_file.h"
 
-namespace zev::res {
+namespace zev::resources {
 namespace {
 
 class Cursor {
@@ -96,4 +96,4 @@ ResParseResult ParseRes(std::span<const uint8_t> bytes) {
   return result;
 }
 
-}  // namespace zev::res
+}  // namespace zev::resources

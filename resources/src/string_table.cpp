@@ -2,7 +2,7 @@
 
 #include "zev/resources/strings.h"
 
-namespace zev::res {
+namespace zev::resources {
 
 std::optional<StringTable> StringTable::FromRes(std::span<const uint8_t> res_bytes,
                                                 std::optional<uint16_t> language,
@@ -49,4 +49,4 @@ std::optional<std::u16string> StringTable::Load(uint32_t id, size_t capacity) co
   return it->second.substr(0, capacity - 1);
 }
 
-}  // namespace zev::res
+}  // namespace zev::resources

@@ -6,7 +6,7 @@
 #include "zev/resources/res_file.h"
 #include "zev/resources/strings.h"
 
-namespace zev::res {
+namespace zev::resources {
 namespace {
 
 // Builds .res images by hand, byte for byte, to test the reader apart from windres.
@@ -187,4 +187,4 @@ TEST(StringTable, TwoLanguagesOfOneBlockNeedAChoice) {
 }
 
 }  // namespace
-}  // namespace zev::res
+}  // namespace zev::resources

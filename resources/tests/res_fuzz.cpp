@@ -8,11 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  const zev::res::ResParseResult parsed = zev::res::ParseRes(bytes);
+  const zev::resources::ResParseResult parsed = zev::resources::ParseRes(bytes);
   for (const auto& e : parsed.entries) {
     if (e.data.data() < data || e.data.data() + e.data.size() > data + size) __builtin_trap();
   }
-  const auto table = zev::res::StringTable::FromRes(bytes);
+  const auto table = zev::resources::StringTable::FromRes(bytes);
   if (table) {
     for (const auto& [id, text] : table->all()) {
       const auto loaded = table->Load(id, text.size() + 1);

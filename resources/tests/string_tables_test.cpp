@@ -10,13 +10,13 @@
 #include "zev/platform/text.h"
 #include "zev/resources/strings.h"
 
-namespace zev::res {
+namespace zev::resources {
 namespace {
 
 using comm::MessageColumn;
 using comm::StatusBlock;
 
-std::string U8(const std::optional<std::u16string>& s) { return s ? Utf16ToUtf8(*s) : "<none>"; }
+std::string U8(const std::optional<std::u16string>& s) { return s ? platform::Utf16ToUtf8(*s) : "<none>"; }
 
 comm::StringLoader LoaderOf(Module m) {
   return [m](uint32_t id) { return BuiltinStrings(m).Load(id); };
@@ -31,7 +31,7 @@ StatusBlock AllErrors() {
 
 std::vector<std::string> U8(const std::vector<std::u16string>& v) {
   std::vector<std::string> out;
-  for (const auto& s : v) out.push_back(Utf16ToUtf8(s));
+  for (const auto& s : v) out.push_back(platform::Utf16ToUtf8(s));
   return out;
 }
 
@@ -215,4 +215,4 @@ TEST(BuiltinTables, EdgeBitsShowNothingAnywhere) {
 }
 
 }  // namespace
-}  // namespace zev::res
+}  // namespace zev::resources

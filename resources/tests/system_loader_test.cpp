@@ -7,7 +7,7 @@
 #include "zev/platform/text.h"
 #include "zev/resources/strings.h"
 
-namespace zev::res {
+namespace zev::resources {
 namespace {
 
 #ifdef _WIN32
@@ -26,7 +26,7 @@ TEST(SystemLoader, AgreesWithOurReaderForEveryId) {
   };
   for (const auto& [module, dll] : dlls) {
     const auto system = platform::SystemLoadLibraryStrings(BesideTest(dll));
-    ASSERT_TRUE(system) << Utf16ToUtf8(dll) << " does not load";
+    ASSERT_TRUE(system) << platform::Utf16ToUtf8(dll) << " does not load";
     const auto& ours = BuiltinStrings(module).all();
     EXPECT_EQ(system->size(), ours.size()) << ModuleName(module);
     for (const auto& [id, text] : ours) {
@@ -47,4 +47,4 @@ TEST(SystemLoader, PosixHasNoSystemLoader) {
 #endif
 
 }  // namespace
-}  // namespace zev::res
+}  // namespace zev::resources

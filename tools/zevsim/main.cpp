@@ -12,6 +12,7 @@
 #include "sim_printer.h"
 #include "tcp_server.h"
 #include "zev/platform/sockets.h"
+#include "zev/platform/text.h"
 #include "zev/platform/system.h"
 
 namespace {
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     const auto received = printer.Received();
     for (; recorded < received.size(); ++recorded) {
       record << nlohmann::json{{"command", received[recorded].name},
-                               {"bytes", zevsim::HexBytes(received[recorded].bytes)}}
+                               {"bytes", zev::platform::HexBytes(received[recorded].bytes)}}
                     .dump()
              << std::endl;
     }

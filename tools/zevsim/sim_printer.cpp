@@ -235,15 +235,5 @@ FaultConfig SimPrinter::FaultSettings() const {
   return state_.fault;
 }
 
-std::string HexBytes(const std::string& bytes) {
-  std::string out;
-  char cell[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(cell, sizeof cell, "%02X ", c);
-    out += cell;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
 
 }  // namespace zevsim

@@ -95,9 +95,6 @@ class SimPrinter {
   std::vector<ReceivedCommand> received_;
 };
 
-// "54 52 ..." for logs and records.
-std::string HexBytes(const std::string& bytes);
-
 // A dotted IPv4 address as the printer reports it: 12 digits, three per octet
 // ("192.168.1.10" -> "192168001010"); empty when the text is not such an address.
 std::string AddressDigits(const std::string& dotted);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "zev/comm/dispatch.h"
-#include "zev/platform/fake.h"
-#include "zev/platform/fake_spooler.h"
+#include "zev/platform/testing/fake.h"
+#include "zev/platform/testing/fake_spooler.h"
 #include "zev/platform/local_port.h"
 #include "zev/platform/spooler.h"
 
@@ -80,9 +80,9 @@ class WineSpooler : public ::testing::Test {
   static inline bool driver_ok_ = false;
   static inline DWORD driver_error_ = 0;
   std::vector<std::wstring> added_;
-  platform::FakeEventLog log;
-  platform::FakeSystem sys;
-  platform::FakeSockets socks;
+  platform::testing::FakeEventLog log;
+  platform::testing::FakeSystem sys;
+  platform::testing::FakeSockets socks;
 };
 
 const PrinterConnection* Find(const PrinterList& list, std::u16string_view name) {
@@ -112,7 +112,7 @@ TEST_F(WineSpooler, DiscoveryFindsAndSortsTheDriversQueues) {
   DWORD lan_error = 0;
   const bool lan = AddQueue(L"ZevWine Net", L"IP_10.0.0.5", L"KorvaDelin", &lan_error);
 
-  platform::FakeLocalPort port;
+  platform::testing::FakeLocalPort port;
   Zev80uiComm comm({log, sys, socks, platform::NativeSpooler(), port});
   comm.GetPrinterName();
   const PrinterTable& t = comm.printer_table;

@@ -4,6 +4,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,19 +14,12 @@
 #include <map>
 #include <string>
 
+#include "zev/platform/device_uri.h"
 #include "zev/platform/local_port.h"
 #include "zev/platform/text.h"
 
 namespace zev::platform {
 namespace {
-
-std::string Scheme(const std::string& uri) {
-  const size_t colon = uri.find(':');
-  if (colon == std::string::npos) return {};
-  std::string s = uri.substr(0, colon);
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return s;
-}
 
 speed_t Speed(long baud) {
   switch (baud) {
@@ -39,6 +34,22 @@ speed_t Speed(long baud) {
     case 230400: return B230400;
     default: return 0;
   }
+}
+
+// Printer commands go only to a line a printer can sit on: a terminal (serial ports and
+// pseudo-terminals), a parallel port (lp) or a USB printer-class device (usblp). A queue that
+// names an ordinary file, a folder, a pipe or any other device is refused before a byte is
+// written.
+constexpr unsigned kParallelMajor = 6;
+constexpr unsigned kUsbMajor = 180;
+constexpr unsigned kUsbPrinterMinors = 16;
+
+bool IsPrinterLine(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  if (::isatty(fd)) return true;
+  const unsigned maj = major(st.st_rdev), min = minor(st.st_rdev);
+  return maj == kParallelMajor || (maj == kUsbMajor && min < kUsbPrinterMinors);
 }
 
 struct Port {
@@ -61,20 +72,13 @@ class PosixLocalPort final : public LocalPortMonitor {
   void ForgetMonitor() override {}
 
   bool OpenPort(std::u16string_view port_name, Handle* port) override {
-    const std::string uri = Utf16ToUtf8(port_name);
-    const std::string scheme = Scheme(uri);
-    if (scheme != "serial" && scheme != "parallel") return false;
-    std::string rest = uri.substr(uri.find(':') + 1);
-    if (rest.rfind("//", 0) == 0) rest.erase(0, 2);
+    const DeviceUri uri = ParseDeviceUri(port_name);
+    if (uri.port_class != PortClass::COM && uri.port_class != PortClass::LPT) return false;
     Port p;
-    const size_t q = rest.find('?');
-    p.path = rest.substr(0, q);
-    if (q != std::string::npos) {
-      const std::string opts = rest.substr(q + 1);
-      const size_t b = opts.find("baud=");
-      if (b != std::string::npos) p.baud = std::strtol(opts.c_str() + b + 5, nullptr, 10);
-    }
-    if (p.path.empty() || ::access(p.path.c_str(), F_OK) != 0) return false;
+    p.path = Utf16ToUtf8(uri.device);
+    p.baud = uri.baud;
+    struct stat st{};
+    if (p.path.empty() || ::stat(p.path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
     *port = ++next_;
     ports_[*port] = p;
     return true;
@@ -86,6 +90,12 @@ class PosixLocalPort final : public LocalPortMonitor {
     Port& p = it->second;
     p.fd = ::open(p.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (p.fd < 0) return false;
+    // The path may have been replaced since OpenPort looked at it: judge what was opened.
+    if (!IsPrinterLine(p.fd)) {
+      ::close(p.fd);
+      p.fd = -1;
+      return false;
+    }
     if (::isatty(p.fd)) {
       termios t{};
       if (tcgetattr(p.fd, &t) == 0) {

@@ -26,6 +26,8 @@ uint32_t SizeOf(const PrinterInfo2& p) {
 class CupsSpooler final : public Spooler {
  public:
   PortNaming naming() const override { return PortNaming::Uri; }
+  std::string Describe() override { return std::string("CUPS at ") + cupsServer(); }
+  std::string LastErrorText() override { return last_error_text_; }
 
   bool EnumPrinters2(void* buffer, uint32_t cb, uint32_t* needed,
                      std::vector<PrinterInfo2>* entries) override {
@@ -36,6 +38,7 @@ class CupsSpooler final : public Spooler {
     if (n == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
         cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
       last_error_ = 1722;  // the spooler cannot be reached
+      last_error_text_ = cupsLastErrorString() ? cupsLastErrorString() : "";
       return false;
     }
     std::vector<PrinterInfo2> list;
@@ -109,6 +112,7 @@ class CupsSpooler final : public Spooler {
 
  private:
   uint32_t last_error_ = 0;
+  std::string last_error_text_;
   Handle next_handle_ = 0;
   std::map<Handle, std::string> handles_;
 };

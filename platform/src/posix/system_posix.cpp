@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "zev/platform/system.h"
 #include "zev/platform/text.h"
@@ -62,6 +63,13 @@ class PosixSystem final : public System {
 System& NativeSystem() {
   static PosixSystem instance;
   return instance;
+}
+
+std::string SystemErrorText(int code) {
+  char buf[256];
+  // The GNU strerror_r may hand back a static text instead of filling the buffer.
+  const char* text = strerror_r(code, buf, sizeof buf);
+  return text && *text ? std::string(text) : "error " + std::to_string(code);
 }
 
 }  // namespace zev::platform

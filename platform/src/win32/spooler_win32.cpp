@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zev/platform/spooler.h"
+#include "zev/platform/system.h"
 
 namespace zev::platform {
 namespace {
@@ -56,6 +57,8 @@ class Win32Spooler final : public Spooler {
 
   void ClosePrinter(Handle handle) override { ::ClosePrinter(reinterpret_cast<HANDLE>(handle)); }
   uint32_t LastError() override { return ::GetLastError(); }
+  std::string Describe() override { return "the Windows print spooler"; }
+  std::string LastErrorText() override { return SystemErrorText(static_cast<int>(::GetLastError())); }
 
   long RegOpenKeyQuery(std::u16string_view path, Handle* key) override {
     HKEY k = nullptr;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "zev/platform/system.h"
+#include "zev/platform/text.h"
 
 namespace zev::platform {
 namespace {
@@ -60,6 +61,20 @@ class Win32System final : public System {
 System& NativeSystem() {
   static Win32System instance;
   return instance;
+}
+
+std::string SystemErrorText(int code) {
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::u16string wide;
+  if (n > 0 && text) wide.assign(reinterpret_cast<const char16_t*>(text), n);
+  if (text) ::LocalFree(text);
+  while (!wide.empty() && (wide.back() == u'\n' || wide.back() == u'\r' || wide.back() == u' ' ||
+                           wide.back() == u'.'))
+    wide.pop_back();
+  return wide.empty() ? "error " + std::to_string(code) : Utf16ToUtf8(wide);
 }
 
 }  // namespace zev::platform

@@ -9,7 +9,7 @@
 #include "tcp_server.h"
 #include "zev/comm/ether.h"
 #include "zev/comm/protocol.h"
-#include "zev/platform/fake.h"
+#include "zev/platform/testing/fake.h"
 #include "zev/platform/system.h"
 #include "zev/platform/text.h"
 
@@ -32,7 +32,7 @@ class NetworkExchange : public ::testing::Test {
     printer.SetState(s);
     std::string error;
     ASSERT_TRUE(server.Start(addr, 9100, &error)) << error;
-    host = Utf8ToUtf16(addr);
+    host = platform::Utf8ToUtf16(addr);
   }
   int Status() {
     std::fill(std::begin(buf), std::end(buf), 0xEE);
@@ -46,7 +46,7 @@ class NetworkExchange : public ::testing::Test {
   std::string Expected() const { return printer.StatusBlock(); }
   std::string Got(size_t n = 256) const { return std::string(reinterpret_cast<const char*>(buf), n); }
 
-  platform::FakeEventLog log;
+  platform::testing::FakeEventLog log;
   platform::System& sys = platform::NativeSystem();
   comm::DiagLog diag{comm::kSourceZev80ui, log, sys};
   comm::EtherTransport ether{diag, platform::NativeSockets(), sys};
@@ -127,9 +127,9 @@ TEST_F(NetworkExchange, RefusedAndUnparsableHostsEndInConnectError) {
   for (const char16_t* h : {u"127.0.0.27", u"", u"printer.example"}) {
     host = h;
     log.events.clear();
-    EXPECT_EQ(Status(), 0) << Utf16ToUtf8(h);
+    EXPECT_EQ(Status(), 0) << platform::Utf16ToUtf8(h);
     const std::u16string closing = Closing();
-    EXPECT_EQ(closing.substr(0, 14), u"connect error:") << Utf16ToUtf8(closing);
+    EXPECT_EQ(closing.substr(0, 14), u"connect error:") << platform::Utf16ToUtf8(closing);
     EXPECT_EQ(closing.back(), u'.');
     EXPECT_EQ(log.events.at(log.events.size() - 2).id, DIAG_DETAIL);
     EXPECT_EQ(Got(), std::string(256, '\xEE'));

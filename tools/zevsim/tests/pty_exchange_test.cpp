@@ -11,8 +11,8 @@
 #include "pty_server.h"
 #include "sim_printer.h"
 #include "zev/comm/dispatch.h"
-#include "zev/platform/fake.h"
-#include "zev/platform/fake_spooler.h"
+#include "zev/platform/testing/fake.h"
+#include "zev/platform/testing/fake_spooler.h"
 #include "zev/platform/local_port.h"
 #include "zev/platform/sockets.h"
 #include "zev/platform/system.h"
@@ -21,8 +21,8 @@ namespace zevsim {
 namespace {
 
 using namespace zev::comm;
-using zev::platform::FakeEventLog;
-using zev::platform::FakeSpooler;
+using zev::platform::testing::FakeEventLog;
+using zev::platform::testing::FakeSpooler;
 using zev::platform::PortNaming;
 
 class PtyExchange : public ::testing::Test {

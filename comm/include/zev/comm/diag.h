@@ -13,34 +13,45 @@
 
 namespace zev::comm {
 
+// The diagnostic ids: name, first and last event code (the id is 0x40000000 + code, the two
+// top bits marking informational severity). The enum and the names both come from this list.
+#define ZEV_DIAG_IDS(X)             \
+  X(DIAG_ENTRY, 100, 100)           \
+  X(DIAG_LEAVE, 110, 110)           \
+  X(DIAG_ERROR_LEAVE, 111, 111)     \
+  X(DIAG_DATA, 120, 120)            \
+  X(DIAG_DEVMODE, 121, 121)         \
+  X(DIAG_GETINFO, 150, 150)         \
+  X(DIAG_UI_ENTRY, 200, 200)        \
+  X(DIAG_UI_MESSAGE, 201, 207)      \
+  X(DIAG_ITEM_LABEL, 208, 208)      \
+  X(DIAG_UI_LEAVE, 210, 210)        \
+  X(DIAG_CONFIG, 220, 220)          \
+  X(DIAG_CALLBACK, 230, 231)        \
+  X(DIAG_ERROR, 240, 240)           \
+  X(DIAG_DETAIL, 250, 250)          \
+  X(DIAG_PORT_FILE, 251, 251)       \
+  X(DIAG_PORT_COM, 252, 252)        \
+  X(DIAG_PORT_LPT, 253, 253)        \
+  X(DIAG_PORT_LAN, 254, 254)        \
+  X(DIAG_PRINTER, 256, 256)         \
+  X(DIAG_EXCEPTION, 999, 999)
+
+inline constexpr uint32_t kDiagSeverityInformational = 0x40000000;
+
 enum DiagId : uint32_t {
-  DIAG_ENTRY = 0x40000064,
-  DIAG_LEAVE = 0x4000006E,
-  DIAG_ERROR_LEAVE = 0x4000006F,
-  DIAG_DATA = 0x40000078,
-  DIAG_DEVMODE = 0x40000079,
-  DIAG_GETINFO = 0x40000096,
-  DIAG_UI_ENTRY = 0x400000C8,
-  DIAG_UI_MESSAGE = 0x400000C9,  // 0x400000C9..0x400000CF, see DiagUiMessage
-  DIAG_ITEM_LABEL = 0x400000D0,
-  DIAG_UI_LEAVE = 0x400000D2,
-  DIAG_CONFIG = 0x400000DC,
-  DIAG_CALLBACK = 0x400000E6,  // and 0x400000E7
-  DIAG_ERROR = 0x400000F0,
-  DIAG_DETAIL = 0x400000FA,
-  DIAG_PORT_FILE = 0x400000FB,
-  DIAG_PORT_COM = 0x400000FC,
-  DIAG_PORT_LPT = 0x400000FD,
-  DIAG_PORT_LAN = 0x400000FE,
-  DIAG_PRINTER = 0x40000100,
-  DIAG_EXCEPTION = 0x400003E7,
+#define ZEV_DIAG_ENUM(name, first, last) name = kDiagSeverityInformational + (first),
+  ZEV_DIAG_IDS(ZEV_DIAG_ENUM)
+#undef ZEV_DIAG_ENUM
 };
 
 // The seven UI message ids: 201 "WM_INITDIALOG." ... 207 "WM_NOTIFY.".
-constexpr uint32_t DiagUiMessage(int code) { return 0x40000000u + static_cast<uint32_t>(code); }
-inline constexpr uint32_t DIAG_CALLBACK_2 = 0x400000E7;
+constexpr uint32_t DiagUiMessage(int code) {
+  return kDiagSeverityInformational + static_cast<uint32_t>(code);
+}
+inline constexpr uint32_t DIAG_CALLBACK_2 = DIAG_CALLBACK + 1;
 
-// The name of an id ("DIAG_ENTRY"), or nullptr for an id outside the table.
+// The name of an id ("DIAG_ENTRY"), or nullptr for an id outside the list.
 const char* DiagIdName(uint32_t id);
 
 // Event sources of the deliverables.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "zev/comm/diag.h"
+#include "zev/platform/device_uri.h"
 #include "zev/platform/spooler.h"
 
 namespace zev::comm {
@@ -56,20 +57,15 @@ struct PrinterTable {
 
 // ---- Port naming rules: pure, both platforms' rules compile everywhere. ----
 
-enum class PortClass { File, COM, LPT, LAN };
+using platform::PortClass;
 
 // Windows port names: "FILE", "COM", "LPT" prefixes (case-sensitive), anything else LAN.
 PortClass ClassifyWindowsPort(std::u16string_view port);
-// CUPS device URIs by scheme: serial: COM, parallel: LPT, file: FILE, anything else LAN.
-PortClass ClassifyUriPort(std::u16string_view uri);
+// CUPS device URIs by scheme, through the one device-URI table.
 PortClass ClassifyPort(platform::PortNaming naming, std::u16string_view port);
 
 // "SYSTEM\CurrentControlSet\Control\Print\Monitors\Standard TCP/IP Port\Ports\<port>".
 std::u16string TcpIpPortKey(std::u16string_view port);
-// The host of a socket://HOST[:PORT][/...] URI; nothing for any other URI or an empty host.
-std::optional<std::u16string> HostFromSocketUri(std::u16string_view uri);
-// The device path of a serial:PATH or parallel:PATH URI (options after '?' dropped).
-std::optional<std::u16string> DevicePathFromUri(std::u16string_view uri);
 
 // Copies text into a fixed field when it fits with its terminator; false leaves it untouched.
 bool CopyField(char16_t (&field)[kFieldChars], std::u16string_view text);

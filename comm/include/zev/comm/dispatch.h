@@ -76,6 +76,8 @@ class Zev80uiComm : public CommBase {
   }
   // The outcome of the last print-mode exchange, for callers that want to show it.
   int last_print_mode_result() const { return last_print_mode_result_; }
+  // Reply bytes that arrived in the last exchange, from whichever transport ran last.
+  int bytes_received() const { return bytes_received_; }
   bool port_busy() const { return port_busy_; }
 
   EtherTransport ether;
@@ -84,6 +86,7 @@ class Zev80uiComm : public CommBase {
  private:
   bool port_busy_ = false;
   int last_print_mode_result_ = 0;
+  int bytes_received_ = 0;
 };
 
 // ZEVNotify: the status request only, trying first the kind that last worked.

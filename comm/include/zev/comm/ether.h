@@ -23,6 +23,10 @@ class EtherTransport {
   int EtherPortSendRecieve(int write_len, int read_len, const uint8_t* command, uint8_t* reply,
                            std::u16string_view host);
 
+  // Bytes the one receive of the last exchange brought (0 when the printer closed or reset
+  // the connection, or nothing was read).
+  int bytes_received() const { return bytes_received_; }
+
   // The connect is bounded so an unreachable printer does not hold the caller for the
   // system's own time-out; it still ends in "connect error:%d.".
   uint32_t connect_timeout_ms = 3000;
@@ -31,6 +35,7 @@ class EtherTransport {
   DiagLog& diag_;
   platform::Sockets& sockets_;
   platform::System& system_;
+  int bytes_received_ = 0;
 };
 
 }  // namespace zev::comm

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zev {
+namespace zev::comm {
 
 class FormatArg {
  public:
@@ -51,4 +51,4 @@ std::u16string FormatW(std::u16string_view fmt, std::initializer_list<FormatArg>
 std::string FormatA(std::string_view fmt, std::initializer_list<FormatArg> args,
                     size_t capacity = kWsprintfCapacity);
 
-}  // namespace zev
+}  // namespace zev::comm

@@ -48,6 +48,14 @@ class LocalTransport {
   int ExchangeOnMonitor(int write_len, int read_len, const uint8_t* command, uint8_t* reply,
                         std::u16string_view printer_name, int empty_reads);
 
+  // Bytes of the reply that arrived in the last exchange (all of them when it succeeded).
+  uint32_t bytes_received() const { return bytes_received_; }
+  // How long the reading of `read_len` bytes may take in all: a printer that drips its reply
+  // byte by byte never uses up a try, and would otherwise hold the caller's window for good.
+  // 2 s plus 30 ms per byte, 9.68 s for the 256-byte status reply (a 9600-baud line needs
+  // about 1 ms per byte). Running out ends like running out of tries.
+  static constexpr uint32_t ReadBoundMs(uint32_t read_len) { return 2000 + 30 * read_len; }
+
   bool local_port_busy() const { return local_port_busy_; }
   MonitorInitFailure last_init_failure() const { return last_init_failure_; }
 
@@ -62,6 +70,7 @@ class LocalTransport {
   platform::System& system_;
   DocNames doc_;
   bool local_port_busy_ = false;
+  uint32_t bytes_received_ = 0;
   MonitorInitFailure last_init_failure_ = MonitorInitFailure::None;
 };
 

@@ -10,13 +10,11 @@
 
 namespace zev::comm {
 
-using namespace std::string_view_literals;
-
-inline constexpr std::string_view kStatusRequest = "TRIP \x1b S 256"sv;
-inline constexpr std::string_view kErrorClear = "TRIP \x1b \x0c"sv;
-inline constexpr std::string_view kWifiScanRequest = "TRIP \x1b w L"sv;
-inline constexpr std::string_view kNetResetWifi = "TRIP \x1b w S 021 0,0,0,0,0,0,0,0,0,0,0"sv;
-inline constexpr std::string_view kNetResetWired = "TRIP \x1b w S 021 2,0,0,0,0,0,0,0,0,0,0"sv;
+inline constexpr std::string_view kStatusRequest = "TRIP \x1b S 256";
+inline constexpr std::string_view kErrorClear = "TRIP \x1b \x0c";
+inline constexpr std::string_view kWifiScanRequest = "TRIP \x1b w L";
+inline constexpr std::string_view kNetResetWifi = "TRIP \x1b w S 021 0,0,0,0,0,0,0,0,0,0,0";
+inline constexpr std::string_view kNetResetWired = "TRIP \x1b w S 021 2,0,0,0,0,0,0,0,0,0,0";
 
 inline constexpr size_t kStatusReplySize = 256;
 inline constexpr size_t kWifiScanReplySize = 200;

@@ -52,6 +52,10 @@ class Spooler {
   virtual void ClosePrinter(Handle handle) = 0;
   // GetLastError after a failed spooler call.
   virtual uint32_t LastError() = 0;
+  // For messages people read: where the queues come from ("CUPS at /run/cups/cups.sock") and
+  // the system's words for the last failure.
+  virtual std::string Describe() { return {}; }
+  virtual std::string LastErrorText() { return {}; }
 
   // RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE): 0 or the error.
   virtual long RegOpenKeyQuery(std::u16string_view path, Handle* key) = 0;

@@ -31,4 +31,8 @@ class System {
 
 System& NativeSystem();
 
+// The system's own words for an error number (errno here, GetLastError/WSAGetLastError
+// values on Windows), for messages people read; "error N" when the system has none.
+std::string SystemErrorText(int code);
+
 }  // namespace zev::platform

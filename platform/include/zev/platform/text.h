@@ -3,11 +3,15 @@
 #include <string>
 #include <string_view>
 
-namespace zev {
+namespace zev::platform {
 
 // Ill-formed input is replaced by U+FFFD, never dropped silently or read past.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// "54 52 49 50": two upper-case hex digits per byte, separated by blanks; with `per_line`,
+// a line break instead of the blank after every `per_line` bytes. No trailing separator.
+std::string HexBytes(std::string_view bytes, size_t per_line = 0);
 
 // Length of a zero-terminated wide text inside a fixed field, never past the field.
 inline std::u16string_view FieldText(const char16_t* field, size_t capacity) {
@@ -16,4 +20,4 @@ inline std::u16string_view FieldText(const char16_t* field, size_t capacity) {
   return {field, n};
 }
 
-}  // namespace zev
+}  // namespace zev::platform

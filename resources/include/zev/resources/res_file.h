@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace zev::res {
+namespace zev::resources {
 
 inline constexpr uint16_t kTypeString = 6;  // RT_STRING
 
@@ -33,4 +33,4 @@ struct ResParseResult {
 // Parses a whole .res image. The buffer must outlive the returned entries.
 ResParseResult ParseRes(std::span<const uint8_t> bytes);
 
-}  // namespace zev::res
+}  // namespace zev::resources

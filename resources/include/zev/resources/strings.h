@@ -8,7 +8,7 @@
 
 #include "zev/resources/res_file.h"
 
-namespace zev::res {
+namespace zev::resources {
 
 // The wide-character buffer most callers load into (terminator included).
 inline constexpr size_t kStringBufferChars = 260;
@@ -49,4 +49,4 @@ const StringTable& BuiltinStrings(Module module);
 std::span<const uint8_t> BuiltinRes(Module module);
 const char* ModuleName(Module module);
 
-}  // namespace zev::res
+}  // namespace zev::resources

@@ -1,6 +1,6 @@
-#include "zev/platform/language_fake.h"
+#include "zev/platform/testing/language_fake.h"
 
-namespace zev::platform {
+namespace zev::platform::testing {
 
 uint16_t FakeLanguageSource::UserDefaultUILanguage() { return user; }
 
@@ -9,4 +9,4 @@ uint16_t FakeLanguageSource::SystemDefaultLangID() {
   return system;
 }
 
-}  // namespace zev::platform
+}  // namespace zev::platform::testing

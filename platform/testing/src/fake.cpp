@@ -1,11 +1,11 @@
-#include "zev/platform/fake.h"
+#include "zev/platform/testing/fake.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "zev/platform/text.h"
 
-namespace zev::platform {
+namespace zev::platform::testing {
 
 bool FakeSystem::WideToAnsi(std::u16string_view text, std::string& out) {
   if (ansi_fails) return false;
@@ -87,4 +87,4 @@ int FakeSockets::Recv(Socket, void* data, int len) {
   return static_cast<int>(n);
 }
 
-}  // namespace zev::platform
+}  // namespace zev::platform::testing

@@ -10,7 +10,7 @@
 #include "zev/platform/local_port.h"
 #include "zev/platform/spooler.h"
 
-namespace zev::platform {
+namespace zev::platform::testing {
 
 // Print queues and registry values held in memory; every call can be made to fail.
 class FakeSpooler final : public Spooler {
@@ -126,4 +126,4 @@ class FakeLocalPort final : public LocalPortMonitor {
   bool monitor_ = false;
 };
 
-}  // namespace zev::platform
+}  // namespace zev::platform::testing

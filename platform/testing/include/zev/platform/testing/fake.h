@@ -10,7 +10,7 @@
 #include "zev/platform/sockets.h"
 #include "zev/platform/system.h"
 
-namespace zev::platform {
+namespace zev::platform::testing {
 
 // A clock that only moves when someone sleeps or the test advances it.
 class FakeSystem final : public System {
@@ -131,4 +131,4 @@ class FakeSockets final : public Sockets {
   }
 };
 
-}  // namespace zev::platform
+}  // namespace zev::platform::testing

@@ -2,7 +2,7 @@
 #pragma once
 #include "zev/platform/language.h"
 
-namespace zev::platform {
+namespace zev::platform::testing {
 
 class FakeLanguageSource final : public LanguageSource {
  public:
@@ -15,4 +15,4 @@ class FakeLanguageSource final : public LanguageSource {
   int system_reads = 0;  // how often the system default was consulted
 };
 
-}  // namespace zev::platform
+}  // namespace zev::platform::testing

@@ -1,9 +1,9 @@
-#include "zev/platform/fake_spooler.h"
+#include "zev/platform/testing/fake_spooler.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace zev::platform {
+namespace zev::platform::testing {
 
 uint32_t FakeSpooler::SizeOf(const PrinterInfo2& p) {
   // A PRINTER_INFO_2 record and its three strings, roughly as Windows packs them.
@@ -178,4 +178,4 @@ bool FakeLocalPort::ClosePort(Handle) {
   return true;
 }
 
-}  // namespace zev::platform
+}  // namespace zev::platform::testing
