@@ -1,59 +1,15 @@
 // zevctl convert: a picture to the 8-bit gray BMP that goes to the printing side, through
 // Grapheltor's C interface with a numbered settings file.
-#include <cstdint>
+#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "grapheltor.h"
+#include "image_common.h"
+#include "zev/platform/utf.h"
 #include "zevctl.h"
-
-namespace zevctl::image {
-
-std::string StatusName(int status) {
-  const char* name = GrapheltorStatusName(status);
-  return name ? name : "unknown status=" + std::to_string(status);
-}
-
-std::wstring WidePath(const std::string& utf8) {
-  std::wstring out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    int len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + len > utf8.size()) len = 1;
-    char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    out += static_cast<wchar_t>(cp);
-    i += len;
-  }
-  return out;
-}
-
-bool WriteBitmap(const void* bitmap, const std::string& path, std::string& error) {
-  const auto* p = static_cast<const std::uint8_t*>(bitmap);
-  const std::uint32_t size = std::uint32_t{p[2]} | std::uint32_t{p[3]} << 8 |
-                             std::uint32_t{p[4]} << 16 | std::uint32_t{p[5]} << 24;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(p), size);
-  out.close();
-  if (!out) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
-
-std::string Dimensions(const void* bitmap) {
-  const auto* p = static_cast<const std::uint8_t*>(bitmap);
-  auto get = [&](int off) {
-    return std::uint32_t{p[off]} | std::uint32_t{p[off + 1]} << 8 | std::uint32_t{p[off + 2]} << 16 |
-           std::uint32_t{p[off + 3]} << 24;
-  };
-  return std::to_string(get(18)) + " x " + std::to_string(get(22));
-}
-
-}  // namespace zevctl::image
 
 namespace {
 
@@ -67,18 +23,45 @@ struct ConvertOptions {
   std::vector<double> edge;
 };
 
-// Closes the converter on every way out.
-struct Handle {
-  void* h = nullptr;
-  ~Handle() { CloseConverter(&h); }
+// Millimetres of position and size correction: a page is 297 mm long.
+constexpr double kMaxAdjustMm = 297.0;
+
+// Each --edge field with its range; the integers must be whole numbers.
+struct EdgeField {
+  const char* name;
+  double lo, hi;
+  bool integer;
 };
+constexpr EdgeField kEdgeFields[5] = {
+    {"T1 (lower threshold)", -1.0, 10000.0, false},
+    {"T2 (upper threshold)", -1.0, 10000.0, false},
+    {"DILATE (passes)", 0.0, 100.0, true},
+    {"COLOUR (gray of the lines)", 0.0, 255.0, true},
+    {"FLAGS (bits 0..3)", 0.0, 15.0, true},
+};
+
+void CheckNumbers(const ConvertOptions& o) {
+  for (double v : o.adjust) {
+    if (!std::isfinite(v) || std::fabs(v) > kMaxAdjustMm)
+      throw CLI::ValidationError("--adjust", "each correction must lie within -297..297 mm");
+  }
+  for (size_t i = 0; i < o.edge.size() && i < 5; ++i) {
+    const EdgeField& f = kEdgeFields[i];
+    const double v = o.edge[i];
+    if (!std::isfinite(v) || v < f.lo || v > f.hi || (f.integer && v != std::floor(v)))
+      throw CLI::ValidationError("--edge", std::string(f.name) + " must be " +
+                                               (f.integer ? "a whole number " : "") + "within " +
+                                               std::to_string(static_cast<int>(f.lo)) + ".." +
+                                               std::to_string(static_cast<int>(f.hi)));
+  }
+}
 
 int RunConvert(const ConvertOptions& o) {
   using zevctl::image::StatusName;
-  Handle conv;
+  zevctl::image::Converter conv;
   int st = OpenConverter(&conv.h, o.settings, o.exeDir ? GRAPHELTOR_OPEN_EXE_FOLDER : 0);
   if (st != GRAPHELTOR_STATUS_SUCCESS)
-    return zevctl::Fail("settings Grapheltor" + std::to_string(o.settings) + ".xml: " + StatusName(st));
+    return zevctl::Fail(zevctl::image::SettingsFailure(o.settings, o.exeDir, st));
   if (o.adjust.size() == 5) {
     st = SetAdjustmentParameter(conv.h, o.adjust[0], o.adjust[1], o.adjust[2], o.adjust[3], o.adjust[4]);
     if (st != GRAPHELTOR_STATUS_SUCCESS) return zevctl::Fail("--adjust: " + StatusName(st));
@@ -88,9 +71,11 @@ int RunConvert(const ConvertOptions& o) {
                                     static_cast<int>(o.edge[3]), static_cast<int>(o.edge[4]));
     if (st != GRAPHELTOR_STATUS_SUCCESS) return zevctl::Fail("--edge: " + StatusName(st));
   }
-  st = o.a4 ? ReadImageA4FixSize(conv.h, zevctl::image::WidePath(o.input).c_str())
+  // The A4 load takes a wide path only; every byte of a POSIX name survives the way there.
+  st = o.a4 ? ReadImageA4FixSize(conv.h, zev::platform::utf::PathToWide<wchar_t>(o.input).c_str())
             : ReadImageFileA(conv.h, o.input.c_str());
-  if (st != GRAPHELTOR_STATUS_SUCCESS) return zevctl::Fail(o.input + ": " + StatusName(st));
+  if (st != GRAPHELTOR_STATUS_SUCCESS)
+    return zevctl::Fail(o.input + ": the picture could not be loaded (" + StatusName(st) + ")");
   void* bitmap = nullptr;
   st = GetGrayScaleBitmap(conv.h, &bitmap, o.raw ? GRAPHELTOR_BITMAP_RAW : 0);
   if (st != GRAPHELTOR_STATUS_SUCCESS) return zevctl::Fail("conversion: " + StatusName(st));
@@ -103,26 +88,38 @@ int RunConvert(const ConvertOptions& o) {
   return zevctl::kExitOk;
 }
 
-void RegisterConvert(CLI::App& app, zevctl::Action& action) {
+}  // namespace
+
+namespace zevctl {
+
+void AddConvertCommand(CLI::App& app, Action& action) {
   auto o = std::make_shared<ConvertOptions>();
   CLI::App* cmd = app.add_subcommand(
       "convert", "Convert a picture into an 8-bit gray BMP with a numbered Grapheltor settings file");
-  cmd->add_option("--settings", o->settings, "settings number N of GrapheltorN.xml (1..9999)")->required();
+  cmd->add_option("--settings", o->settings, "settings number N of GrapheltorN.xml (1..9999)")
+      ->required()
+      ->check(CLI::Range(1, 9999));
   cmd->add_flag("--exe-dir", o->exeDir,
                 "read the settings file beside this program instead of the system folder");
   cmd->add_flag("--raw", o->raw, "no gray correction (tone table only when the settings ask for it)");
   cmd->add_flag("--a4", o->a4, "bring the picture to A4 at 300 dpi first");
-  cmd->add_option("--adjust", o->adjust, "position and size corrections in mm: OX,OY,X,YL,YR")
+  cmd->add_option("--adjust", o->adjust,
+                  "position and size corrections in mm (each -297..297): origin X, origin Y, "
+                  "X-axis skew, Y-axis stretch left, Y-axis stretch right")
       ->delimiter(',')
       ->expected(5);
-  cmd->add_option("--edge", o->edge, "edge enhancement: T1,T2,DILATE,COLOUR,FLAGS")
+  cmd->add_option("--edge", o->edge,
+                  "edge enhancement: T1,T2 Canny thresholds (-1..10000), DILATE passes (0..100), "
+                  "COLOUR gray of the lines (0..255, 0 black), FLAGS (1 on, 2 automatic "
+                  "thresholds, 4 darken the picture instead of replacing it, 8 L2 gradient)")
       ->delimiter(',')
       ->expected(5);
   cmd->add_option("INPUT", o->input, "picture file")->required();
   cmd->add_option("OUTPUT", o->output, "BMP file to write")->required();
-  cmd->callback([&action, o] { action = [o] { return RunConvert(*o); }; });
+  cmd->callback([&action, o] {
+    CheckNumbers(*o);
+    action = [o] { return RunConvert(*o); };
+  });
 }
 
-zevctl::Registrar reg(&RegisterConvert);
-
-}  // namespace
+}  // namespace zevctl

@@ -1,27 +1,28 @@
-#include <cstdio>
-#include <iostream>
+#include <exception>
 
 #include "zevctl.h"
 
-namespace zevctl {
-
-std::vector<RegisterFn>& Registry() {
-  static std::vector<RegisterFn> fns;
-  return fns;
-}
-
-int Fail(const std::string& message) {
-  std::cerr << "zevctl: " << message << "\n";
-  return kExitFailed;
-}
-
-}  // namespace zevctl
+#ifndef ZEVCTL_VERSION
+#define ZEVCTL_VERSION "unknown"
+#endif
 
 int main(int argc, char** argv) {
   CLI::App app{"zevctl - talk to a KorvaDelin printer and convert pictures for it"};
+  app.set_version_flag("--version", "zevctl " ZEVCTL_VERSION);
   app.require_subcommand(1);
   zevctl::Action action;
-  for (auto fn : zevctl::Registry()) fn(app, action);
+  // In the order a user meets them: the printer first, its network setup, then pictures.
+  zevctl::AddStatusCommand(app, action);
+  zevctl::AddClearCommand(app, action);
+  zevctl::AddPrintModeCommand(app, action);
+  zevctl::AddPrintersCommand(app, action);
+  zevctl::AddWifiScanCommand(app, action);
+  zevctl::AddNetSetCommand(app, action);
+  zevctl::AddNetResetCommand(app, action);
+#ifdef ZEVCTL_WITH_GRAPHELTOR
+  zevctl::AddConvertCommand(app, action);
+  zevctl::AddPreviewCommand(app, action);
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -15,7 +15,7 @@ namespace {
 
 using zev::comm::NaviComm;
 
-std::u16string Wide(std::string_view ansi) { return zev::Utf8ToUtf16(ansi); }
+std::u16string Wide(std::string_view ansi) { return zev::platform::Utf8ToUtf16(ansi); }
 
 struct LocalTarget {
   std::string queue;
@@ -56,28 +56,19 @@ int NetSet(const NetSetOptions& o) {
   settings.gateway = o.gateway;
   settings.dns = o.dns;
   if (o.wifi) {
-    if (o.ssid.empty()) {
-      std::cerr << "zevctl: --ssid must not be empty\n";
-      return kExitUsage;
-    }
-    if (o.key.empty()) {  // the navigator asks for a key even for an open network
-      std::cerr << "zevctl: --key must not be empty\n";
-      return kExitUsage;
-    }
+    if (o.ssid.empty()) return UsageError("--ssid must not be empty");
+    // The navigator asks for a key even for an open network.
+    if (o.key.empty()) return UsageError("--key must not be empty");
     // The printer splits the settings at commas: a comma inside a value would move every
     // later field and so set something else than asked for.
-    if (o.ssid.find(',') != std::string::npos || o.key.find(',') != std::string::npos) {
-      std::cerr << "zevctl: the SSID and the key cannot contain a comma (the printer separates "
-                   "its settings with commas)\n";
-      return kExitUsage;
-    }
+    if (o.ssid.find(',') != std::string::npos || o.key.find(',') != std::string::npos)
+      return UsageError("the SSID and the key cannot contain a comma (the printer separates its "
+                        "settings with commas)");
     settings.ssid = o.ssid;
     settings.key = o.key;
   }
-  if (!o.dhcp && (o.ip.empty() || o.netmask.empty() || o.gateway.empty() || o.dns.empty())) {
-    std::cerr << "zevctl: a fixed address needs --ip, --netmask, --gateway and --dns (or use --dhcp)\n";
-    return kExitUsage;
-  }
+  if (!o.dhcp && (o.ip.empty() || o.netmask.empty() || o.gateway.empty() || o.dns.empty()))
+    return UsageError("a fixed address needs --ip, --netmask, --gateway and --dns (or use --dhcp)");
 
   Session s(o.target.verbose);
   std::string error;
@@ -98,7 +89,7 @@ int NetSet(const NetSetOptions& o) {
         }
       }
       if (settings.kind < '1' || settings.kind > '4')
-        return Fail("the printer does not list the network \"" + o.ssid +
+        return Fail("the printer does not list the network \"" + TerminalText(o.ssid) +
                     "\" with a known security kind; give it with --kind 1..4");
     }
   }
@@ -106,10 +97,9 @@ int NetSet(const NetSetOptions& o) {
   const std::string text = zev::comm::BuildNetworkSettingsText(settings);
   const auto command = zev::comm::BuildNetSettingsCommand(text);
   if (!command) {
-    std::cerr << "zevctl: the settings are " << text.size() << " bytes long; at most "
-              << zev::comm::kMaxNetSettingsText
-              << " fit the printer's command (shorten the SSID or the key); nothing was sent\n";
-    return kExitUsage;
+    return UsageError("the settings are " + std::to_string(text.size()) + " bytes long; at most " +
+                      std::to_string(zev::comm::kMaxNetSettingsText) +
+                      " fit the printer's command (shorten the SSID or the key); nothing was sent");
   }
   uint8_t reply[zev::comm::kNetSettingsReplySize] = {};
   if (navi->PortSendRecieve(static_cast<int>(command->size()), static_cast<int>(sizeof reply),
@@ -122,103 +112,102 @@ int NetSet(const NetSetOptions& o) {
     return Fail(std::string(o.wifi ? "the Wi-Fi connection" : "the wired LAN connection") +
                 " failed: the printer reported no address");
   const auto& a = *address;
-  std::cout << zev::FormatA("%d.%d.%d.%d", {a[0], a[1], a[2], a[3]}) << "\n";
+  std::cout << zev::comm::FormatA("%d.%d.%d.%d", {a[0], a[1], a[2], a[3]}) << "\n";
   return kExitOk;
 }
 
-void Register(CLI::App& app, Action& action) {
-  {
-    auto t = std::make_shared<LocalTarget>();
-    CLI::App* cmd = app.add_subcommand(
-        "printers", "List the print queues of the printer's driver: kind, name, port, host");
-    AddVerboseFlag(cmd, t->verbose);
-    cmd->callback([&action, t] {
-      action = [t] {
-        Session s(t->verbose);
-        std::string error;
-        zev::comm::Zev80uiComm* printer = s.Printer("", &error);
-        if (!printer) {
-          std::cerr << "zevctl: " << error << "\n";
-          return kExitOk;  // an empty list is an answer too
-        }
-        for (const std::string& line : QueueLines(printer->printer_table)) std::cout << line << "\n";
-        return kExitOk;
-      };
-    });
-  }
-  {
-    auto t = std::make_shared<LocalTarget>();
-    CLI::App* cmd = app.add_subcommand(
-        "wifi-scan", "List the wireless networks the printer sees (over its local queue)");
-    AddLocalOptions(cmd, *t);
-    cmd->callback([&action, t] {
-      action = [t] {
-        Session s(t->verbose);
-        std::string error;
-        NaviComm* navi = s.Navi(t->queue, &error);
-        if (!navi) return Fail(error);
-        std::vector<zev::comm::WifiRow> rows;
-        if (!Scan(s, *navi, &rows)) return kExitFailed;
-        for (const auto& r : rows) std::cout << zev::Utf16ToUtf8(r.text) << "\n";
-        return kExitOk;
-      };
-    });
-  }
-  {
-    auto o = std::make_shared<NetSetOptions>();
-    CLI::App* cmd = app.add_subcommand(
-        "net-set", "Send the printer Wi-Fi or wired LAN settings and print its new address");
-    auto* wifi = cmd->add_flag("--wifi", o->wifi, "Configure the wireless interface");
-    auto* wired = cmd->add_flag("--wired", o->wired, "Configure the wired interface");
-    wifi->excludes(wired);
-    auto* ssid = cmd->add_option("--ssid", o->ssid, "Network name (Wi-Fi)");
-    auto* key = cmd->add_option("--key", o->key, "Security key (Wi-Fi; required even when open)");
-    auto* kind = cmd->add_option("--kind", o->kind,
-                                 "Security kind 1 open, 2 WPA/WPA2, 3 WEP, 4 enterprise (default: "
-                                 "as the printer's scan lists the SSID)")
-                     ->check(CLI::Range(1, 4));
-    for (auto* opt : {ssid, key, kind}) opt->needs(wifi)->excludes(wired);
-    auto* dhcp = cmd->add_flag("--dhcp", o->dhcp, "Take the address from DHCP");
-    auto* ip = cmd->add_option("--ip", o->ip, "Fixed IPv4 address")->check(CLI::ValidIPV4);
-    auto* mask = cmd->add_option("--netmask", o->netmask, "Netmask")->check(CLI::ValidIPV4);
-    auto* gw = cmd->add_option("--gateway", o->gateway, "Gateway")->check(CLI::ValidIPV4);
-    auto* dns = cmd->add_option("--dns", o->dns, "DNS server")->check(CLI::ValidIPV4);
-    for (auto* opt : {ip, mask, gw, dns}) opt->excludes(dhcp);
-    AddLocalOptions(cmd, o->target);
-    cmd->callback([&action, o] {
-      if (!o->wifi && !o->wired) throw CLI::ValidationError("net-set", "give --wifi or --wired");
-      if (!o->dhcp && o->ip.empty())
-        throw CLI::ValidationError("net-set", "give --dhcp or --ip, --netmask, --gateway, --dns");
-      action = [o] { return NetSet(*o); };
-    });
-  }
-  {
-    auto t = std::make_shared<LocalTarget>();
-    auto wifi = std::make_shared<bool>(false), wired = std::make_shared<bool>(false);
-    CLI::App* cmd = app.add_subcommand(
-        "net-reset", "Switch the printer's Wi-Fi or wired LAN settings off (all zero)");
-    auto* w = cmd->add_flag("--wifi", *wifi, "The wireless interface");
-    cmd->add_flag("--wired", *wired, "The wired interface")->excludes(w);
-    AddLocalOptions(cmd, *t);
-    cmd->callback([&action, t, wifi, wired] {
-      if (!*wifi && !*wired) throw CLI::ValidationError("net-reset", "give --wifi or --wired");
-      action = [t, wifi] {
-        Session s(t->verbose);
-        std::string error;
-        NaviComm* navi = s.Navi(t->queue, &error);
-        if (!navi) return Fail(error);
-        const std::string_view cmd = *wifi ? zev::comm::kNetResetWifi : zev::comm::kNetResetWired;
-        if (navi->PortSendRecieve(static_cast<int>(cmd.size()), 0, zev::comm::Bytes(cmd), nullptr,
-                                  zev::comm::kDefaultEmptyReads) != 1)
-          return Fail("the reset was not sent: " + s.FailureReason());
-        std::cout << (*wifi ? "Wi-Fi" : "wired LAN") << " settings reset\n";
-        return kExitOk;
-      };
-    });
-  }
+}  // namespace
+
+void AddPrintersCommand(CLI::App& app, Action& action) {
+  auto t = std::make_shared<LocalTarget>();
+  CLI::App* cmd = app.add_subcommand(
+      "printers", "List the print queues of the printer's driver: kind, name, port, host");
+  AddVerboseFlag(cmd, t->verbose);
+  cmd->callback([&action, t] {
+    action = [t] {
+      Session s(t->verbose);
+      std::string error;
+      zev::comm::Zev80uiComm* printer = s.Printer("", &error);
+      if (!printer) return Fail(error);
+      for (const std::string& line : QueueLines(printer->printer_table)) std::cout << line << "\n";
+      return kExitOk;
+    };
+  });
 }
 
-Registrar reg(&Register);
+void AddWifiScanCommand(CLI::App& app, Action& action) {
+  auto t = std::make_shared<LocalTarget>();
+  CLI::App* cmd = app.add_subcommand(
+      "wifi-scan", "List the wireless networks the printer sees (over its local queue)");
+  AddLocalOptions(cmd, *t);
+  cmd->callback([&action, t] {
+    action = [t] {
+      Session s(t->verbose);
+      std::string error;
+      NaviComm* navi = s.Navi(t->queue, &error);
+      if (!navi) return Fail(error);
+      std::vector<zev::comm::WifiRow> rows;
+      if (!Scan(s, *navi, &rows)) return kExitFailed;
+      // Network names come by radio from anyone nearby: never raw to the terminal.
+      for (const auto& r : rows) std::cout << TerminalText(zev::platform::Utf16ToUtf8(r.text)) << "\n";
+      if (rows.empty()) std::cerr << "zevctl: the printer sees no wireless network\n";
+      return kExitOk;
+    };
+  });
+}
 
-}  // namespace
+void AddNetSetCommand(CLI::App& app, Action& action) {
+  auto o = std::make_shared<NetSetOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "net-set", "Send the printer Wi-Fi or wired LAN settings and print its new address");
+  auto* wifi = cmd->add_flag("--wifi", o->wifi, "Configure the wireless interface");
+  auto* wired = cmd->add_flag("--wired", o->wired, "Configure the wired interface");
+  wifi->excludes(wired);
+  auto* ssid = cmd->add_option("--ssid", o->ssid, "Network name (Wi-Fi)");
+  auto* key = cmd->add_option("--key", o->key, "Security key (Wi-Fi; required even when open)");
+  auto* kind = cmd->add_option("--kind", o->kind,
+                               "Security kind 1 open, 2 WPA/WPA2, 3 WEP, 4 enterprise (default: "
+                               "as the printer's scan lists the SSID)")
+                   ->check(CLI::Range(1, 4));
+  for (auto* opt : {ssid, key, kind}) opt->needs(wifi)->excludes(wired);
+  auto* dhcp = cmd->add_flag("--dhcp", o->dhcp, "Take the address from DHCP");
+  auto* ip = cmd->add_option("--ip", o->ip, "Fixed IPv4 address")->check(CLI::ValidIPV4);
+  auto* mask = cmd->add_option("--netmask", o->netmask, "Netmask")->check(CLI::ValidIPV4);
+  auto* gw = cmd->add_option("--gateway", o->gateway, "Gateway")->check(CLI::ValidIPV4);
+  auto* dns = cmd->add_option("--dns", o->dns, "DNS server")->check(CLI::ValidIPV4);
+  for (auto* opt : {ip, mask, gw, dns}) opt->excludes(dhcp);
+  AddLocalOptions(cmd, o->target);
+  cmd->callback([&action, o] {
+    if (!o->wifi && !o->wired) throw CLI::ValidationError("net-set", "give --wifi or --wired");
+    if (!o->dhcp && o->ip.empty())
+      throw CLI::ValidationError("net-set", "give --dhcp or --ip, --netmask, --gateway, --dns");
+    action = [o] { return NetSet(*o); };
+  });
+}
+
+void AddNetResetCommand(CLI::App& app, Action& action) {
+  auto t = std::make_shared<LocalTarget>();
+  auto wifi = std::make_shared<bool>(false), wired = std::make_shared<bool>(false);
+  CLI::App* cmd = app.add_subcommand(
+      "net-reset", "Switch the printer's Wi-Fi or wired LAN settings off (all zero)");
+  auto* w = cmd->add_flag("--wifi", *wifi, "The wireless interface");
+  cmd->add_flag("--wired", *wired, "The wired interface")->excludes(w);
+  AddLocalOptions(cmd, *t);
+  cmd->callback([&action, t, wifi, wired] {
+    if (!*wifi && !*wired) throw CLI::ValidationError("net-reset", "give --wifi or --wired");
+    action = [t, wifi] {
+      Session s(t->verbose);
+      std::string error;
+      NaviComm* navi = s.Navi(t->queue, &error);
+      if (!navi) return Fail(error);
+      const std::string_view cmd = *wifi ? zev::comm::kNetResetWifi : zev::comm::kNetResetWired;
+      if (navi->PortSendRecieve(static_cast<int>(cmd.size()), 0, zev::comm::Bytes(cmd), nullptr,
+                                zev::comm::kDefaultEmptyReads) != 1)
+        return Fail("the reset was not sent: " + s.FailureReason());
+      std::cout << (*wifi ? "Wi-Fi" : "wired LAN") << " settings reset\n";
+      return kExitOk;
+    };
+  });
+}
+
 }  // namespace zevctl

@@ -2,14 +2,19 @@
 
 #include <iostream>
 
+#include "explain.h"
 #include "zev/platform/eventlog.h"
 #include "zev/platform/sockets.h"
+#include "zev/platform/spooler.h"
 #include "zev/platform/system.h"
 #include "zev/platform/text.h"
 #include "zevctl.h"
 
 namespace zevctl {
 namespace {
+
+// RPC_S_SERVER_UNAVAILABLE: the spooler (or CUPS) did not answer at all.
+constexpr uint32_t kSpoolerUnreachable = 1722;
 
 bool Empty(const zev::comm::PrinterTable& t) {
   return t.com.empty() && t.lpt.empty() && t.lan.empty();
@@ -20,10 +25,18 @@ template <class Comm>
 bool Discover(Comm& comm, const std::string& queue, std::string* error) {
   comm.GetPrinterName();
   if (Empty(comm.printer_table)) {
-    *error = "no print queue with the driver \"KorvaDelin\" was found";
+    zev::platform::Spooler& spooler = zev::platform::NativeSpooler();
+    if (spooler.LastError() == kSpoolerUnreachable) {
+      const std::string why = spooler.LastErrorText();
+      *error = "the print system (" + spooler.Describe() + ") could not be asked for its print "
+               "queues" + (why.empty() ? "" : ": " + why) + "; give the printer's address with --host";
+    } else {
+      *error = "no print queue with the driver \"KorvaDelin\" was found (" + spooler.Describe() +
+               "); give the printer's address with --host, or add a queue for it";
+    }
     return false;
   }
-  if (!queue.empty() && !KeepOnlyQueue(comm.printer_table, zev::Utf8ToUtf16(queue))) {
+  if (!queue.empty() && !KeepOnlyQueue(comm.printer_table, zev::platform::Utf8ToUtf16(queue))) {
     *error = "no print queue \"" + queue + "\" with the driver \"KorvaDelin\" was found";
     return false;
   }
@@ -44,7 +57,7 @@ void Session::Trace(zev::comm::DiagLog& log) {
     trace_.emplace_back(id, std::u16string(text));
     if (verbose_) {
       const char* name = zev::comm::DiagIdName(id);
-      std::cerr << "[" << (name ? name : "?") << "] " << zev::Utf16ToUtf8(text) << "\n";
+      std::cerr << "[" << (name ? name : "?") << "] " << TerminalText(zev::platform::Utf16ToUtf8(text)) << "\n";
     }
   };
 }
@@ -73,16 +86,7 @@ zev::comm::NaviComm* Session::Navi(const std::string& queue, std::string* error)
 }
 
 std::string Session::FailureReason() const {
-  // The closing message stands just before the operation's "() leave." line.
-  for (size_t i = trace_.size(); i-- > 0;) {
-    const std::u16string& t = trace_[i].second;
-    if (t.find(u"() leave.") != std::u16string::npos || t.find(u"() entry.") != std::u16string::npos)
-      continue;
-    std::string s = zev::Utf16ToUtf8(t);
-    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-    return s;
-  }
-  return "no exchange took place";
+  return ExplainFailure(trace_, &zev::platform::SystemErrorText);
 }
 
 void AddVerboseFlag(CLI::App* cmd, bool& verbose) {
@@ -116,9 +120,10 @@ std::vector<std::string> QueueLines(const zev::comm::PrinterTable& table) {
   for (const auto& [kind, list] : lists) {
     for (uint16_t i = 0; i < list->count; ++i) {
       const auto& r = list->records[i];
-      const std::string host = zev::Utf16ToUtf8(r.Host());
-      lines.push_back(std::string(kind) + "\t" + zev::Utf16ToUtf8(r.Name()) + "\t" +
-                      zev::Utf16ToUtf8(r.Port()) + "\t" + (host.empty() ? "-" : host));
+      const std::string host = zev::platform::Utf16ToUtf8(r.Host());
+      lines.push_back(std::string(kind) + "\t" + TerminalText(zev::platform::Utf16ToUtf8(r.Name())) +
+                      "\t" + TerminalText(zev::platform::Utf16ToUtf8(r.Port())) + "\t" +
+                      (host.empty() ? "-" : TerminalText(host)));
     }
   }
   return lines;

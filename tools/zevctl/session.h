@@ -9,6 +9,7 @@
 #include "zev/comm/diag.h"
 #include "zev/comm/dispatch.h"
 #include "zev/comm/ether.h"
+#include "explain.h"
 #include "zevctl.h"
 
 namespace zevctl {
@@ -18,7 +19,7 @@ class Session {
   // `verbose` copies every diagnostic event to stderr as it is written.
   explicit Session(bool verbose);
 
-  // The last message an exchange wrote before its leave line: its reason for failing.
+  // Why the last exchange failed, in words for people, with its closing trace text.
   std::string FailureReason() const;
   void ClearTrace() { trace_.clear(); }
 
@@ -35,7 +36,7 @@ class Session {
   void Trace(zev::comm::DiagLog& log);
 
   bool verbose_;
-  std::vector<std::pair<uint32_t, std::u16string>> trace_;
+  std::vector<TraceLine> trace_;
   std::unique_ptr<zev::comm::Zev80uiComm> printer_;
   std::unique_ptr<zev::comm::NaviComm> navi_;
 };

@@ -1,6 +1,5 @@
 #include "status_report.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -21,7 +20,7 @@ struct Lines : zev::comm::TextList {
 };
 
 zev::comm::StringLoader PluginStrings() {
-  return [](uint32_t id) { return zev::res::BuiltinStrings(zev::res::Module::Zev80ui).Load(id); };
+  return [](uint32_t id) { return zev::resources::BuiltinStrings(zev::resources::Module::Zev80ui).Load(id); };
 }
 
 std::string TrimRight(std::string s) {
@@ -50,7 +49,7 @@ void PrintJson(const StatusBlock& block, zev::comm::MessageColumn column, std::o
     // Printer text goes through the ANSI conversion first, so the JSON is always UTF-8.
     const auto wide = valid ? zev::platform::AnsiToWide(zev::comm::RevisionValue(block, field))
                             : std::nullopt;
-    j[JsonKey(field)] = wide ? nlohmann::ordered_json(TrimRight(zev::Utf16ToUtf8(*wide)))
+    j[JsonKey(field)] = wide ? nlohmann::ordered_json(TrimRight(zev::platform::Utf16ToUtf8(*wide)))
                              : nlohmann::ordered_json(nullptr);
   }
   j["state_flags"] = valid ? nlohmann::ordered_json(zev::comm::StateFlags(block))
@@ -58,7 +57,7 @@ void PrintJson(const StatusBlock& block, zev::comm::MessageColumn column, std::o
   j["errors"] = valid ? zev::comm::ActiveErrors(block) : std::vector<int>{};
   nlohmann::ordered_json messages = nlohmann::ordered_json::array();
   for (const auto& m : zev::comm::ShownMessages(block, column, PluginStrings()))
-    messages.push_back(zev::Utf16ToUtf8(m));
+    messages.push_back(zev::platform::Utf16ToUtf8(m));
   j["messages"] = messages;
   out << j.dump(2) << "\n";
 }
@@ -70,12 +69,12 @@ void PrintText(const StatusBlock& block, zev::comm::MessageColumn column, std::o
   Lines revision;
   zev::comm::BuildRevisionList(block, column, PluginStrings(), &zev::platform::AnsiToWide,
                                revision);
-  for (const auto& line : revision.lines) out << zev::Utf16ToUtf8(line) << "\n";
+  for (const auto& line : revision.lines) out << TerminalText(zev::platform::Utf16ToUtf8(line)) << "\n";
   // The plug-in's error list as a freshly opened status page shows it.
   Lines errors;
   zev::comm::PluginErrorList list;
   list.Update(block, column, PluginStrings(), errors);
-  for (const auto& line : errors.lines) out << zev::Utf16ToUtf8(line) << "\n";
+  for (const auto& line : errors.lines) out << TerminalText(zev::platform::Utf16ToUtf8(line)) << "\n";
 }
 
 }  // namespace
@@ -96,27 +95,20 @@ std::optional<int> ReportLanguage(const std::string& lang) {
   return std::nullopt;
 }
 
-void PrintHex(const uint8_t* data, size_t size, std::ostream& out) {
-  char cell[4];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(cell, sizeof cell, "%02X", data[i]);
-    out << cell << ((i % 16 == 15 || i + 1 == size) ? "\n" : " ");
-  }
-}
-
 int PrintStatusReport(const StatusBlock& block, const StatusReportOptions& options,
-                      std::ostream& out) {
+                      std::ostream& out, std::ostream& err) {
   if (options.raw && options.json) {
-    Fail("--raw and --json exclude each other");
+    err << "zevctl: --raw and --json exclude each other\n";
     return kExitUsage;
   }
   if (options.raw) {
-    PrintHex(block.data(), block.size(), out);
+    const auto* b = reinterpret_cast<const char*>(block.data());
+    out << zev::platform::HexBytes({b, block.size()}, 16) << "\n";
     return kExitOk;
   }
   const std::optional<int> language = ReportLanguage(options.lang);
   if (!language) {
-    Fail("unknown language '" + options.lang + "' (ja, zh or en)");
+    err << "zevctl: unknown language '" << TerminalText(options.lang) << "' (ja, zh or en)\n";
     return kExitUsage;
   }
   const auto column = zev::comm::PluginColumn(*language);

@@ -22,12 +22,10 @@ void AddStatusReportOptions(CLI::App* cmd, StatusReportOptions& options);
 // user's UI language when it is empty; nullopt for an unknown name.
 std::optional<int> ReportLanguage(const std::string& lang);
 
-// Prints the reply in the chosen form; returns an exit code (kExitUsage for bad options).
-// An invalid block (byte 0 zero) is a report, not a failure: the exchange succeeded.
+// Prints the reply in the chosen form on `out`; returns an exit code (kExitUsage, with the
+// reason on `err`, for bad options). An invalid block (byte 0 zero) is a report, not a
+// failure: the exchange succeeded. Printer text in the text form passes TerminalText.
 int PrintStatusReport(const zev::comm::StatusBlock& block, const StatusReportOptions& options,
-                      std::ostream& out);
-
-// "54 52 49 ..." lines of 16 bytes.
-void PrintHex(const uint8_t* data, size_t size, std::ostream& out);
+                      std::ostream& out, std::ostream& err);
 
 }  // namespace zevctl

@@ -1,11 +1,12 @@
-// zevctl: the command-line front. Every source file of this folder may add subcommands
-// through a static Registrar, so command groups stay in files of their own.
+// zevctl: the command-line front. Each command adds itself to the parser through one of the
+// functions below; main.cpp lists them in the order a user meets them.
 #pragma once
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <ostream>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace zevctl {
 
@@ -16,15 +17,27 @@ inline constexpr int kExitUsage = 2;
 
 // The work a parsed subcommand asks for; set from the subcommand's callback.
 using Action = std::function<int()>;
-using RegisterFn = void (*)(CLI::App& app, Action& action);
 
-std::vector<RegisterFn>& Registry();
-
-struct Registrar {
-  explicit Registrar(RegisterFn fn) { Registry().push_back(fn); }
-};
+void AddStatusCommand(CLI::App& app, Action& action);
+void AddClearCommand(CLI::App& app, Action& action);
+void AddPrintModeCommand(CLI::App& app, Action& action);
+void AddPrintersCommand(CLI::App& app, Action& action);
+void AddWifiScanCommand(CLI::App& app, Action& action);
+void AddNetSetCommand(CLI::App& app, Action& action);
+void AddNetResetCommand(CLI::App& app, Action& action);
+#ifdef ZEVCTL_WITH_GRAPHELTOR
+void AddConvertCommand(CLI::App& app, Action& action);
+void AddPreviewCommand(CLI::App& app, Action& action);
+#endif
 
 // Prints "zevctl: <message>" on stderr and returns kExitFailed.
 int Fail(const std::string& message);
+// The same for a usage error found after parsing; returns kExitUsage.
+int UsageError(const std::string& message);
+
+// Text that came from outside (a printer's status fields, network names from the radio,
+// queue names) made safe for a terminal: control characters, which could move the cursor,
+// retitle or clear the window, become '?'.
+std::string TerminalText(std::string_view utf8);
 
 }  // namespace zevctl

@@ -12,6 +12,11 @@ skip() { echo "SKIP: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "cupsd needs root to run with its own ServerRoot"
 [ -x $cupsd ] && command -v lpadmin >/dev/null || skip "cups-daemon and cups-client are not installed"
 getent passwd lp >/dev/null || skip "no user lp for cupsd's filters"
+# lpadmin refuses a device URI whose backend is missing (Debian's cups package has socket,
+# cups-filters has serial).
+for backend in socket serial; do
+  [ -x /usr/lib/cups/backend/$backend ] || skip "CUPS has no $backend backend (packages cups, cups-filters)"
+done
 
 T=$(mktemp -d /tmp/zev-cups.XXXXXX)
 chmod 755 "$T"
@@ -102,6 +107,10 @@ add KorvaNet "socket://$dead:9100" "$T/korva.ppd"
 add KorvaDelin "serial:$T/ttyZEV" "$T/korva.ppd"
 add Other "socket://127.0.0.61" "$T/generic.ppd"
 add KorvaFile "file:/dev/null" "$T/korva.ppd"
+# A queue whose serial device is an ordinary file: never written.
+printf 'precious data, not a printer\n%.0s' $(seq 40) >"$T/plain.txt"
+cp "$T/plain.txt" "$T/plain.orig"
+add KorvaPlain "serial:$T/plain.txt" "$T/korva.ppd"
 
 fails=0
 CHECK_DIR="$T"
@@ -116,7 +125,11 @@ expect_err() {  # expect_err NAME PATTERN
 }
 
 check 0 "printers" -- "$zevctl" printers
-expect_out "printers lists the driver's queues" "$(printf 'COM\tKorvaDelin\tserial:%s\t-\nLAN\tKorvaNet\tsocket://%s:9100\t%s' "$T/ttyZEV" $dead $dead)"
+expect_out "printers lists the driver's queues" "$(printf 'COM\tKorvaDelin\tserial:%s\t-\nCOM\tKorvaPlain\tserial:%s\t-\nLAN\tKorvaNet\tsocket://%s:9100\t%s' "$T/ttyZEV" "$T/plain.txt" $dead $dead)"
+check 1 "status through a queue on an ordinary file" -- "$zevctl" status --queue KorvaPlain
+expect_err "names the port" "could not be opened: it must name an existing serial"
+check 1 "print mode through a queue on an ordinary file" -- "$zevctl" print-mode --queue KorvaPlain --voice 1
+cmp -s "$T/plain.txt" "$T/plain.orig" || { echo "FAIL the ordinary file was written"; fails=$((fails + 1)); }
 
 check 0 "status falls back from the dead network queue to the serial one" -- "$zevctl" status -v
 grep -q '^\[DIAG_DETAIL\] connect error:' "$T/err" && grep -q '^\[DIAG_PRINTER\] Name:KorvaDelin' "$T/err" ||
