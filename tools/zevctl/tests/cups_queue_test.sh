@@ -18,43 +18,16 @@ for backend in socket serial; do
   [ -x /usr/lib/cups/backend/$backend ] || skip "CUPS has no $backend backend (packages cups, cups-filters)"
 done
 
+repo=$(cd "$(dirname "$0")/../../.." && pwd)
 T=$(mktemp -d /tmp/zev-cups.XXXXXX)
 chmod 755 "$T"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+  "$repo/scripts/cupsd-private.sh" stop "$T/cups"
   rm -rf "$T"
 }
 trap cleanup EXIT
-mkdir -p "$T"/etc/ppd "$T"/spool "$T"/tmp "$T"/cache "$T"/state "$T"/log
-cat >"$T/etc/cupsd.conf" <<CONF
-Listen $T/cups.sock
-LogLevel warn
-Browsing Off
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Location /admin>
-  Order allow,deny
-  Allow all
-</Location>
-CONF
-cat >"$T/etc/cups-files.conf" <<CONF
-ServerRoot $T/etc
-RequestRoot $T/spool
-TempDir $T/tmp
-CacheDir $T/cache
-StateDir $T/state
-ErrorLog $T/log/error_log
-AccessLog $T/log/access_log
-PageLog $T/log/page_log
-User lp
-Group lp
-SystemGroup root
-FileDevice Yes
-CONF
 ppd() {  # a PPD whose NickName becomes the queue's printer-make-and-model
   cat <<PPD
 *PPD-Adobe: "4.3"
@@ -84,14 +57,12 @@ ppd() {  # a PPD whose NickName becomes the queue's printer-make-and-model
 *PaperDimension A4/A4: "595 842"
 PPD
 }
-ppd KorvaDelin >"$T/korva.ppd"
+# The product's own PPD, as people install it.
+cp "$repo/resources/cups/KorvaDelin.ppd" "$T/korva.ppd"
 ppd Generic >"$T/generic.ppd"
 
-$cupsd -f -c "$T/etc/cupsd.conf" -s "$T/etc/cups-files.conf" >"$T/log/cupsd.out" 2>&1 &
-pids+=($!)
-export CUPS_SERVER=$T/cups.sock
-for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
-lpstat -r >/dev/null 2>&1 || { cat "$T/log/cupsd.out" "$T/log/error_log" 2>/dev/null; skip "the private cupsd did not start"; }
+cups=$("$repo/scripts/cupsd-private.sh" start "$T/cups") || skip "the private cupsd did not start"
+eval "$cups"
 
 cat >"$T/state.json" <<'JSON'
 {"wifi_slots": [{"ssid": "ABC", "kind": 2, "level": 3, "dbm": 62},

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A CUPS server of one's own, for machines where none runs (containers, CI) and for tests:
+# its own configuration, spool and socket under DIR; clients reach it through CUPS_SERVER.
+#   eval "$(scripts/cupsd-private.sh start [DIR])"   # prints: export CUPS_SERVER=DIR/cups.sock
+#   scripts/cupsd-private.sh stop [DIR]
+# Needs root (cupsd runs its filters as the user lp) and Debian's cups-daemon.
+set -euo pipefail
+cmd=${1:-}
+dir=${2:-/tmp/korvadelin-cups}
+cupsd=/usr/sbin/cupsd
+
+case "$cmd" in
+start)
+  [ "$(id -u)" = 0 ] || { echo "cupsd-private: cupsd needs root to run with its own ServerRoot" >&2; exit 1; }
+  [ -x $cupsd ] || { echo "cupsd-private: $cupsd is missing (scripts/deps.sh installs cups-daemon)" >&2; exit 1; }
+  if [ -f "$dir/cupsd.pid" ] && kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null; then
+    echo "export CUPS_SERVER=$dir/cups.sock"
+    exit 0
+  fi
+  mkdir -p "$dir"/etc/ppd "$dir"/spool "$dir"/tmp "$dir"/cache "$dir"/state "$dir"/log
+  chmod 755 "$dir"
+  cat >"$dir/etc/cupsd.conf" <<CONF
+Listen $dir/cups.sock
+LogLevel warn
+Browsing Off
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+CONF
+  cat >"$dir/etc/cups-files.conf" <<CONF
+ServerRoot $dir/etc
+RequestRoot $dir/spool
+TempDir $dir/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+User lp
+Group lp
+SystemGroup root
+FileDevice Yes
+CONF
+  setsid $cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+    >"$dir/log/cupsd.out" 2>&1 </dev/null &
+  echo $! >"$dir/cupsd.pid"
+  for _ in $(seq 100); do
+    CUPS_SERVER=$dir/cups.sock lpstat -r >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if ! CUPS_SERVER=$dir/cups.sock lpstat -r >/dev/null 2>&1; then
+    echo "cupsd-private: cupsd did not start; its log:" >&2
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+    exit 1
+  fi
+  echo "export CUPS_SERVER=$dir/cups.sock"
+  ;;
+stop)
+  if [ -f "$dir/cupsd.pid" ]; then
+    pid=$(cat "$dir/cupsd.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$dir"
+  ;;
+*)
+  echo "usage: eval \"\$($0 start [DIR])\" | $0 stop [DIR]" >&2
+  exit 2
+  ;;
+esac
