@@ -92,18 +92,25 @@ std::size_t NextUnit(std::basic_string_view<Char> text, std::size_t i, char32_t&
   return 1;
 }
 
-// Display text: every ill-formed byte becomes U+FFFD.
-template <class Char>
-std::basic_string<Char> DecodeLenient(std::string_view text) {
+// UTF-8 to UTF-16 or UTF-32; `stand_in(byte)` gives the code point for a byte that is not
+// part of a well-formed sequence.
+template <class Char, class StandIn>
+std::basic_string<Char> Decode(std::string_view text, StandIn stand_in) {
   std::basic_string<Char> out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp;
     const std::size_t len = DecodeUtf8(text, i, cp);
-    AppendUnit(len ? cp : kReplacement, out);
+    AppendUnit(len ? cp : stand_in(static_cast<unsigned char>(text[i])), out);
     i += len ? len : 1;
   }
   return out;
+}
+
+// Display text: every ill-formed byte becomes U+FFFD.
+template <class Char>
+std::basic_string<Char> DecodeLenient(std::string_view text) {
+  return Decode<Char>(text, [](unsigned char) { return kReplacement; });
 }
 
 // Display text: every lone surrogate becomes U+FFFD.
@@ -122,16 +129,7 @@ std::string EncodeLenient(std::basic_string_view<Char> text) {
 // A path's bytes to wide text, every byte kept (see above).
 template <class Char>
 std::basic_string<Char> PathToWide(std::string_view bytes) {
-  std::basic_string<Char> out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    char32_t cp;
-    const std::size_t len = DecodeUtf8(bytes, i, cp);
-    if (len == 0) cp = 0xDC00 + static_cast<unsigned char>(bytes[i]);
-    AppendUnit(cp, out);
-    i += len ? len : 1;
-  }
-  return out;
+  return Decode<Char>(bytes, [](unsigned char b) { return static_cast<char32_t>(0xDC00 + b); });
 }
 
 // Back to the path's bytes; false for a surrogate that no byte stands behind.
