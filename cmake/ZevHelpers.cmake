@@ -1,11 +1,11 @@
-# zev_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...])
+# zev_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [ENVIRONMENT VAR=value...])
 # A GoogleTest executable whose cases CTest lists one by one (NAME.Suite.Case), so a failure
 # names its case and one case can be run alone (ctest -R). The cases are listed when the
 # tests run, not when building, so cross builds list them through CMAKE_CROSSCOMPILING_EMULATOR
 # (wine64) like they run them.
 include(GoogleTest)
 function(zev_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ZEV_BUILD_TESTS)
     return()
   endif()
@@ -17,6 +17,9 @@ function(zev_add_test)
   set(properties TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."

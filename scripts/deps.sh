@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, only when some are missing.
-# Usage: scripts/deps.sh demo|test
+# Usage: scripts/deps.sh demo|test|shots
+#   demo   what the demo builds and runs
+#   test   everything scripts/test.sh needs (cross compilers, Wine, an X server for the
+#          window tests, a session bus for desktop notifications, CUPS)
+#   shots  test, plus what scripts/screenshots.sh needs (CJK fonts, ImageMagick)
 set -euo pipefail
 job=${1:-test}
 
 common=(cmake ninja-build g++ pkg-config libgtest-dev googletest
-        nlohmann-json3-dev libcli11-dev libcups2-dev
+        nlohmann-json3-dev libcli11-dev libcups2-dev libnotify-dev
         libopencv-dev librapidxml-dev binutils-mingw-w64-x86-64)
 test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
-           cups-daemon cups-client cups cups-filters)
+           cups-daemon cups-client cups cups-filters
+           xvfb xauth dbus-daemon dbus-bin)
+shots_only=(imagemagick fonts-noto-cjk xdotool)
 
 pkgs=("${common[@]}")
-[ "$job" = test ] && pkgs+=("${test_only[@]}")
+case "$job" in
+  test) pkgs+=("${test_only[@]}") ;;
+  shots) pkgs+=("${test_only[@]}" "${shots_only[@]}") ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -28,13 +28,15 @@ fi
 
 step "Windows x86_64 build and tests under wine64"
 export ZEV_WINEPREFIX=${ZEV_WINEPREFIX:-$PWD/build/wineprefix}
-if [ ! -d "$ZEV_WINEPREFIX" ]; then
-  WINEDEBUG=-all WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-fi
 cmake --preset mingw64 >/dev/null
 cmake --build --preset mingw64 -j"$jobs"
-ctest --preset mingw64 -j"$jobs"
-WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+# One X server for the whole stage: the window tests need it, and Wine's desktop process keeps
+# the display of whichever test starts it first.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -e
+  scripts/wine-prefix.sh
+  ctest --preset mingw64 -j"$1"
+  /usr/lib/wine/wineserver -k 2>/dev/null || true' wine-stage "$jobs"
 
 step "Windows x86 build (not run: no 32-bit Wine here)"
 cmake --preset mingw32 >/dev/null
