@@ -66,14 +66,19 @@ TEST(TraceLog, UncreatableFolderKeepsTheRememberedOne) {
 TEST(TraceLog, LongFormattedTextIsCutAtACharacterBoundary) {
   gtest_util::TempDir dir;
   trace::Open(dir.path(), 1);
+  // "あ" takes 3 bytes in UTF-8 and 2 in the ANSI code page of Japanese Windows.
+  const std::string a = gtest_util::HostNarrow("あ");
   std::string text;
-  for (int i = 0; i < 400; ++i) text += "あ";  // 3 bytes each
+  for (int i = 0; i < 600; ++i) text += a;
   trace::Linef("x%s", text.c_str());
   trace::Close();
   const auto lines = gtest_util::LogTexts(trace::LogFileName(dir.path()));
   ASSERT_EQ(lines.size(), 1u);
-  // 1023 bytes fit; "x" plus 340 whole characters is 1021, the 341st would not fit whole.
-  EXPECT_EQ(lines[0], "x" + text.substr(0, 340 * 3));
+  // 1023 bytes fit: "x" and as many whole characters as fit in the other 1022 (340 or 511); a
+  // character that would not fit whole is left out.
+  std::string expected = "x";
+  for (std::size_t i = 0; i < 1022 / a.size(); ++i) expected += "あ";
+  EXPECT_EQ(lines[0], expected);
 }
 
 TEST(TraceDumps, NamedByTimeAndName) {
