@@ -53,9 +53,9 @@ fi
 
 start=$(date +%s)
 say "building $key into $dest"
-rm -rf "$dest"
+# An interrupted build of the same key goes on where it stopped: its unpacked sources and build
+# folders are kept until the whole build is complete.
 work=$cache/work-$key
-rm -rf "$work"
 mkdir -p "$work"
 
 # ---- sources through a private apt configuration: the machine's own sources stay as they are ----
@@ -81,11 +81,16 @@ apt-get "${apt_opts[@]}" -qq update
 upstream() { local v=${1#*:}; echo "${v%-*}"; }
 declare -A got
 for src in "${!want[@]}"; do
+  if [ -f "$work/$src.unpacked" ]; then
+    got[$src]=$(cat "$work/$src.unpacked")
+    continue
+  fi
   candidates=$( { echo "${want[$src]}"
                   apt-cache "${apt_opts[@]}" showsrc "$src" | awk '/^Version:/ { print $2 }' |
                     while read -r v; do
                       [ "$(upstream "$v")" = "$(upstream "${want[$src]}")" ] && echo "$v"
                     done | sort -u | sort -rV; } | awk '!seen[$0]++')
+  find "$work" -mindepth 1 -maxdepth 1 -type d -name "$src-*" -exec rm -rf {} +  # half unpacked
   for v in $candidates; do
     if (cd "$work" && apt-get "${apt_opts[@]}" -qq source "$src=$v" >>"$work/source.log" 2>&1); then
       got[$src]=$v
@@ -94,6 +99,7 @@ for src in "${!want[@]}"; do
   done
   [ -n "${got[$src]:-}" ] || { tail -20 "$work/source.log" >&2; die "could not fetch $src (tried: $(echo $candidates))"; }
   [ "${got[$src]}" = "${want[$src]}" ] || say "$src ${want[$src]} is not served; took ${got[$src]}"
+  echo "${got[$src]}" >"$work/$src.unpacked"
 done
 src_dir() {
   local d
@@ -127,7 +133,8 @@ build_target() {
   say "[$triple] libjpeg-turbo"
   cmake -S "$jpeg_src" -B "$b/jpeg" "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
         -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DWITH_JAVA=OFF \
-        -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include >"$b-jpeg.log" 2>&1 ||
+        -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include" \
+        >"$b-jpeg.log" 2>&1 ||
     { tail -30 "$b-jpeg.log" >&2; die "libjpeg-turbo configure failed"; }
   cmake --build "$b/jpeg" -j"$jobs" --target install >>"$b-jpeg.log" 2>&1 ||
     { tail -30 "$b-jpeg.log" >&2; die "libjpeg-turbo build failed"; }

@@ -172,17 +172,24 @@ Bmp ParseBmp(const void* data) {
   return bmp;
 }
 
-std::vector<std::string> LogTexts(const std::string& logFile) {
-  static const std::regex prefix(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\]  )");
-  std::vector<std::string> out;
+std::string LogText(const std::string& logFile) {
   std::string text = ReadFile(logFile);
 #ifdef _WIN32
   text = Narrow(Wide(text, CP_ACP), CP_UTF8);
+  std::string lf;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+  text = lf;
 #endif
-  std::istringstream in(text);
+  return text;
+}
+
+std::vector<std::string> LogTexts(const std::string& logFile) {
+  static const std::regex prefix(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\]  )");
+  std::vector<std::string> out;
+  std::istringstream in(LogText(logFile));
   std::string line;
   while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::smatch m;
     out.push_back(std::regex_search(line, m, prefix) ? m.suffix().str() : line);
   }

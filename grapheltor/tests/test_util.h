@@ -56,6 +56,9 @@ struct Bmp {
 // Parses a BitmapBuffer; an empty Bmp (width 0) when a header field is not as documented.
 Bmp ParseBmp(const void* data);
 
+// A whole trace log as UTF-8 text with LF line ends (the Windows log is in the ANSI code page with
+// CR LF line ends).
+std::string LogText(const std::string& logFile);
 // Lines of a trace log (read from the host's narrow text into UTF-8, line ends without a CR) with
 // their "[hh:mm:ss.mmm]  " prefixes removed; lines that do not carry a well-formed prefix are kept
 // whole, so they fail comparisons.

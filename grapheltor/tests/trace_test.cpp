@@ -24,20 +24,20 @@ TEST(TraceLog, OpensInANewNestedFolderWithDatedNameAndPrefix) {
   const std::string out = dir / "a/b";
   trace::Open(out, 1);
   ASSERT_TRUE(trace::IsOpen());
-  trace::Line("テキスト");
+  trace::Line(gtest_util::HostNarrow("テキスト"));
   trace::Linef("n=%-3d|", 5);
   trace::Close();
   EXPECT_EQ(trace::OutputFolder(), out);
   const auto names = gtest_util::ListFolder(out);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\d{8}\.log)"))) << names[0];
-  const std::string text = gtest_util::ReadFile(out + "/" + names[0]);
+  const std::string text = gtest_util::LogText(out + "/" + names[0]);
   EXPECT_TRUE(std::regex_match(
       text, std::regex(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]  テキスト\n\[\d\d:\d\d:\d\d\.\d\d\d\]  n=5  \|\n)")))
       << text;
   // Closed: nothing is written.
   trace::Line("lost");
-  EXPECT_EQ(gtest_util::ReadFile(out + "/" + names[0]), text);
+  EXPECT_EQ(gtest_util::LogText(out + "/" + names[0]), text);
 }
 
 TEST(TraceLog, OnlyLogOutputOneOpensAndAnOpenLogStays) {
@@ -85,7 +85,7 @@ TEST(TraceDumps, NamedByTimeAndName) {
   gtest_util::TempDir dir;
   trace::Open(dir.path(), 0);
   const char bytes[] = {1, 2, 0, 3};
-  trace::DumpBytes(bytes, sizeof bytes, "入力バイトデータ");
+  trace::DumpBytes(bytes, sizeof bytes, gtest_util::HostNarrow("入力バイトデータ"));
   const auto names = gtest_util::ListFolder(dir.path());
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\d{8}_\d\d-\d\d-\d\d-\d{3}_入力バイトデータ\.dat)")))

@@ -233,23 +233,26 @@ TEST(WidePaths, NamesTheCodePageCannotHoldAreNotFound) {
 }
 
 TEST(WidePaths, TheLimitCountsOemBytesNotCharacters) {
-  TempDir dir;
   Interactive c;
-  // dir + "\\" + n times "画" (two bytes each) + "\\p.png" in at most 259 bytes.
-  const std::size_t fits = (259 - dir.path().size() - 7) / 2;
-  const auto folderOf = [](std::size_t n) {
+  const auto chars = [](std::size_t n) {
     std::string s;
     for (std::size_t i = 0; i < n; ++i) s += "画";
     return s;
   };
-  for (std::size_t n : {fits, fits + 1}) {
-    const std::string folder = dir / folderOf(n);
-    ASSERT_TRUE(CreateDirectoryW(Wide(folder).c_str(), nullptr)) << n;
-    const std::string picture = folder + "\\p.png";
+  for (std::size_t extra : {0, 1}) {
+    TempDir dir;
+    // dir + "\\" + a + "\\" + b + "\\p.png" in at most 259 bytes, with n characters "画" (two
+    // bytes each) shared between the folders a and b (two levels: the host's file names have a
+    // limit of their own).
+    const std::size_t n = (259 - dir.path().size() - 8) / 2 + extra;
+    const std::string a = dir / chars(n / 2), b = a + "\\" + chars(n - n / 2);
+    ASSERT_TRUE(CreateDirectoryW(Wide(a).c_str(), nullptr)) << n;
+    ASSERT_TRUE(CreateDirectoryW(Wide(b).c_str(), nullptr)) << n;
+    const std::string picture = b + "\\p.png";
     SavePng(picture, cv::Mat(1, 1, CV_8UC1, cv::Scalar(5)));
     ASSERT_LT(Wide(picture).size(), 260u);
     EXPECT_EQ(ReadImageFileW(c.h, Wide(picture).c_str()),
-              n == fits ? GRAPHELTOR_STATUS_SUCCESS : GRAPHELTOR_STATUS_FILENOTFOUND)
+              extra == 0 ? GRAPHELTOR_STATUS_SUCCESS : GRAPHELTOR_STATUS_FILENOTFOUND)
         << n << " characters";
   }
 }
