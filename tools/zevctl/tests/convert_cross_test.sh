@@ -4,7 +4,8 @@
 # lines, time stamps aside (the Windows log is in code page 932 with CR LF line ends).
 # Usage: convert_cross_test.sh NATIVE_ZEVCTL WINDOWS_ZEVCTL WINE_RUNNER SAMPLES_DIR DATA_DIR
 set -euo pipefail
-native=$1 windows=$2 wine_run=$3 samples=$4 data=$5
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+native=$(abs "$1") windows=$(abs "$2") wine_run=$(abs "$3") samples=$(abs "$4") data=$(abs "$5")
 if [ ! -x "$native" ]; then
   echo "no native zevctl at $native: build the native preset first"
   exit 77
@@ -17,8 +18,8 @@ cleanup() {
   [ ${#installed[@]} -eq 0 ] || rm -f "${installed[@]}"
 }
 trap cleanup EXIT
-export LC_ALL=ja_JP.UTF-8  # Wine's code pages: 932, as on Japanese Windows
-"$wine_run" "$windows" --help >/dev/null  # the prefix exists from here on
+wine() { LC_ALL=ja_JP.UTF-8 "$wine_run" "$@"; }  # code pages 932, as on Japanese Windows
+wine "$windows" --help >/dev/null  # the prefix exists from here on
 prefix=${ZEV_WINEPREFIX:-$(cd "$(dirname "$wine_run")/.." && pwd)/build/wineprefix}
 system32=$prefix/drive_c/windows/system32
 [ -d "$system32" ] || { echo "no Wine system folder at $system32"; exit 1; }
@@ -57,7 +58,7 @@ run() {  # side, case dir, settings, options...
   if [ "$side" = native ]; then
     (cd "$dir" && SystemRoot="$tmp/root" "$native" convert --settings "$no" "$@" in.pic out.bmp)
   else
-    (cd "$dir" && "$wine_run" "$windows" convert --settings "$no" "$@" in.pic out.bmp)
+    (cd "$dir" && wine "$windows" convert --settings "$no" "$@" in.pic out.bmp)
   fi >"$dir/stdout" 2>"$dir/stderr" || { echo "$side failed:"; cat "$dir/stderr"; return 1; }
 }
 
