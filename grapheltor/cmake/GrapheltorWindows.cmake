@@ -21,3 +21,15 @@ target_sources(grapheltor PRIVATE ${_def})
 target_link_options(grapheltor PRIVATE -Wl,--kill-at)
 set_target_properties(grapheltor PROPERTIES OUTPUT_NAME Grapheltor PREFIX "" IMPORT_PREFIX ""
                                             IMPORT_SUFFIX ".lib")
+
+# ld's --kill-at also strips the decoration from the import library it writes, but x86 callers
+# compiled with grapheltor.h refer to the decorated __stdcall names (_OpenConverter@12): dlltool
+# writes Grapheltor.lib from the .def instead, decorated symbols importing the plain names.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  find_program(GRAPHELTOR_DLLTOOL NAMES ${ZEV_MINGW_TRIPLE}-dlltool dlltool REQUIRED)
+  add_custom_command(TARGET grapheltor POST_BUILD
+                     COMMAND ${GRAPHELTOR_DLLTOOL} --kill-at --def ${_def}
+                             --dllname $<TARGET_FILE_NAME:grapheltor>
+                             --output-lib $<TARGET_LINKER_FILE:grapheltor>
+                     VERBATIM)
+endif()
