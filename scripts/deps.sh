@@ -12,6 +12,7 @@ common=(cmake ninja-build g++ pkg-config libgtest-dev googletest
         nlohmann-json3-dev libcli11-dev libcups2-dev libnotify-dev
         libopencv-dev librapidxml-dev binutils-mingw-w64-x86-64)
 test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+           libz-mingw-w64-dev dpkg-dev nasm xz-utils
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
            cups-daemon cups-client cups cups-filters
            xvfb xauth dbus-daemon dbus-bin)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: native build and CTest, the same tests under ASan/UBSan, the fuzz targets for a
 # bounded time, the Windows x86_64 build with its tests under wine64, and the Windows x86 build.
+# The Windows builds take OpenCV from scripts/opencv-mingw.sh (built once, then cached).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -26,6 +27,9 @@ if [ -n "$(ctest --test-dir build/fuzz -N | grep -E 'Test +#')" ]; then
   ctest --test-dir build/fuzz -j"$jobs" --output-on-failure
 fi
 
+step "OpenCV for the Windows targets (from Debian's sources; cached)"
+scripts/opencv-mingw.sh
+
 step "Windows x86_64 build and tests under wine64"
 export ZEV_WINEPREFIX=${ZEV_WINEPREFIX:-$PWD/build/wineprefix}
 cmake --preset mingw64 >/dev/null
@@ -41,6 +45,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 step "Windows x86 build (not run: no 32-bit Wine here)"
 cmake --preset mingw32 >/dev/null
 cmake --build --preset mingw32 -j"$jobs"
+
+step "Grapheltor.dll exports, x64 and x86"
+grapheltor/tests/dll_exports_check.sh grapheltor/src/grapheltor.def \
+  build/mingw64/grapheltor/Grapheltor.dll build/mingw32/grapheltor/Grapheltor.dll
 
 echo
 echo "all test stages passed"

@@ -27,5 +27,8 @@ void DebugOutput(const std::string& line);
 bool WidePathToNarrow(const wchar_t* path, std::string& out, std::size_t limit);
 // UTF-8 text from the settings file in the host's narrow text; false for invalid UTF-8.
 bool Utf8ToNarrow(const std::string& utf8, std::string& out);
+// Length of the longest prefix of text[0..n) that does not end inside a multi-byte character of
+// the host's narrow text.
+std::size_t CompleteTextPrefix(const char* text, std::size_t n);
 
 }  // namespace grapheltor::os

@@ -65,5 +65,7 @@ bool Utf8ToNarrow(const std::string& utf8, std::string& out) {
   return true;
 }
 
+std::size_t CompleteTextPrefix(const char* text, std::size_t n) { return CompleteUtf8Prefix(text, n); }
+
 }  // namespace grapheltor::os
 #endif

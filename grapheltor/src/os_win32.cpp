@@ -45,10 +45,15 @@ std::string SystemSettingsFolder() {
 void DebugOutput(const std::string& line) { OutputDebugStringA(line.c_str()); }
 
 bool WidePathToNarrow(const wchar_t* path, std::string& out, std::size_t limit) {
+  out.clear();
+  if (limit == 0) return false;
   std::vector<char> buf(limit);
-  const int n = WideCharToMultiByte(CP_OEMCP, 0, path, -1, buf.data(), static_cast<int>(limit),
-                                    nullptr, nullptr);
-  if (n <= 0) return false;
+  // No best-fit look-alikes and no '?' for characters the code page lacks: either would name a
+  // different file than the caller meant.
+  BOOL lossy = FALSE;
+  const int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, path, -1, buf.data(),
+                                    static_cast<int>(limit), nullptr, &lossy);
+  if (n <= 0 || lossy) return false;
   out.assign(buf.data());
   return true;
 }
@@ -65,11 +70,25 @@ bool Utf8ToNarrow(const std::string& utf8, std::string& out) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
                       wide.data(), wn);
   std::setlocale(LC_ALL, "");
-  const std::size_t n = std::wcstombs(nullptr, wide.c_str(), 0);
-  if (n == static_cast<std::size_t>(-1)) return false;
-  out.assign(n, '\0');
-  std::wcstombs(out.data(), wide.c_str(), n + 1);
+  // A character the ANSI code page lacks becomes '?', not a look-alike: a description stays
+  // readable and a folder name with it cannot name some other folder. The file stays usable.
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wn, nullptr, 0,
+                                    nullptr, nullptr);
+  if (n <= 0) return false;
+  out.assign(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wn, out.data(), n, nullptr,
+                      nullptr);
   return true;
+}
+
+std::size_t CompleteTextPrefix(const char* text, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t len = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[i])) ? 2 : 1;
+    if (i + len > n) break;
+    i += len;
+  }
+  return i;
 }
 
 }  // namespace grapheltor::os

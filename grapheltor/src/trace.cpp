@@ -5,7 +5,6 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "os.h"
-#include "utf8.h"
 
 namespace grapheltor {
 
@@ -51,7 +50,7 @@ std::string VFormat(const char* format, va_list args) {
   std::size_t len = static_cast<std::size_t>(n);
   if (len >= sizeof buf) {
     // Cut: do not leave half a multi-byte character at the end.
-    len = CompleteUtf8Prefix(buf, sizeof buf - 1);
+    len = os::CompleteTextPrefix(buf, sizeof buf - 1);
   }
   return std::string(buf, len);
 }

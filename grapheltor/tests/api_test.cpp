@@ -1,6 +1,8 @@
-// The library as an outside caller sees it: only grapheltor.h and libgrapheltor.so.
-#include <dlfcn.h>
+// The library as an outside caller sees it: only grapheltor.h and libgrapheltor.so (Grapheltor.dll).
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 #include <cwchar>
 #include <filesystem>
@@ -40,9 +42,12 @@ cv::Mat Image(std::initializer_list<std::initializer_list<int>> rows) {
   return m;
 }
 
+// Written by the tests' own file functions, so that names outside ASCII are right everywhere.
 std::string SavePng(const TempDir& dir, const std::string& name, const cv::Mat& m) {
   const std::string path = dir / name;
-  cv::imwrite(path, m);
+  std::vector<std::uint8_t> png;
+  cv::imencode(".png", m, png);
+  gtest_util::WriteFile(path, std::string(png.begin(), png.end()));
   return path;
 }
 
@@ -411,20 +416,37 @@ TEST(TraceLog, DebugImagesInTheirOrder) {
   EXPECT_EQ(kinds, (std::multiset<std::string>{"グレースケール", "2値化(0-49)", "補正後(0-49)",
                                                "2値化(50-100)", "補正後(50-100)", "2値化(101-255)",
                                                "補正後(101-255)", "補正終了"}));
-  const cv::Mat last = cv::imread(c.logDir + "/" + names.back(), cv::IMREAD_UNCHANGED);
+  const std::string lastFile = gtest_util::ReadFile(c.logDir + "/" + names.back());
+  const cv::Mat last = cv::imdecode(std::vector<std::uint8_t>(lastFile.begin(), lastFile.end()),
+                                    cv::IMREAD_UNCHANGED);
   EXPECT_EQ(last.cols, 6);
 }
 
+namespace {
+const char* const kExports[] = {
+    "OpenConverter",     "OpenConverterUI",        "CloseConverter",       "ReadImageFileA",
+    "ReadImageFileW",    "ReadImageBytes",         "ReadImageA4FixSize",   "SetAdjustmentParameter",
+    "SetEdgeDetectionParamerter", "GetGrayScaleBitmap", "ReleaseGrayScaleBitmap", "GetSrcBitmap",
+    "GetBinBitmap",      "GetPixelHistogram",      "Labeling",             "GetAreaPreview"};
+}  // namespace
+
+#ifdef _WIN32
+TEST(Exports, UndecoratedNamesInTheDll) {
+  HMODULE lib = LoadLibraryA(GRAPHELTOR_LIBRARY_NAME);
+  ASSERT_NE(lib, nullptr) << GetLastError();
+  for (const char* name : kExports) EXPECT_NE(GetProcAddress(lib, name), nullptr) << name;
+  EXPECT_NE(GetProcAddress(lib, "ReadImageDC"), nullptr);
+  EXPECT_EQ(GetProcAddress(lib, "OpenConverter@12"), nullptr);
+  EXPECT_EQ(GetProcAddress(lib, "_ZN10grapheltor10StatusNameB5cxx11Ei"), nullptr);
+  FreeLibrary(lib);
+}
+#else
 TEST(Exports, UndecoratedNamesInTheSharedLibrary) {
   void* lib = dlopen(GRAPHELTOR_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
-  for (const char* name :
-       {"OpenConverter", "OpenConverterUI", "CloseConverter", "ReadImageFileA", "ReadImageFileW",
-        "ReadImageBytes", "ReadImageA4FixSize", "SetAdjustmentParameter",
-        "SetEdgeDetectionParamerter", "GetGrayScaleBitmap", "ReleaseGrayScaleBitmap",
-        "GetSrcBitmap", "GetBinBitmap", "GetPixelHistogram", "Labeling", "GetAreaPreview"})
-    EXPECT_NE(dlsym(lib, name), nullptr) << name;
+  for (const char* name : kExports) EXPECT_NE(dlsym(lib, name), nullptr) << name;
   // Internals stay hidden.
   EXPECT_EQ(dlsym(lib, "_ZN10grapheltor10StatusNameB5cxx11Ei"), nullptr);
   dlclose(lib);
 }
+#endif

@@ -278,7 +278,7 @@ TEST(Adjustment, ParameterErrorMessageWhenLogOutputIsOne) {
   cv::Mat r = RowNumbers(12, 20);
   AdjustRasterReference(r, {0, 0, 21, 5, 0}, true, false);
   trace::Close();
-  EXPECT_EQ(gtest_util::ReadFile(trace::LogFileName(dir.path())).substr(16),
+  EXPECT_EQ(gtest_util::LogText(trace::LogFileName(dir.path())).substr(16),
             "画像サイズ調整、パラメータ異常：\n 入力画像 (width=20height=12)\n パラメータ (X軸調整=21 "
             "Y軸調整(左)=5 Y軸調整(右)=0)\n");
 }

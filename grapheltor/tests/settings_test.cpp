@@ -131,7 +131,7 @@ TEST(SettingsElements, LaterScalarsReplaceEarlierOnes) {
 
 TEST(SettingsElements, TextKeepsWhiteSpaceAndDecodesEntities) {
   const auto s = Parse("<Description>  a &amp; b &#x65E5; </Description>");
-  EXPECT_EQ(s.description, "  a & b \xE6\x97\xA5 ");
+  EXPECT_EQ(s.description, gtest_util::HostNarrow("  a & b \xE6\x97\xA5 "));
   EXPECT_EQ(Parse("<Description></Description>").description, "");
 }
 
@@ -186,20 +186,25 @@ TEST(SettingsErrors, MalformedDocumentsAndFieldsAreReadXmlErrors) {
 }
 
 TEST(SettingsLocation, NumberRangeAndFolders) {
+  const std::string sep(1, gtest_util::kSep);
   gtest_util::TempDir dir;
   gtest_util::InstallSettings(dir.path(), 3, "<x/>");
-  EXPECT_EQ(SettingsPath(3, 0), dir.path() + "/System32/Grapheltor3.xml");
+  EXPECT_EQ(SettingsPath(3, 0), dir.path() + sep + "System32" + sep + "Grapheltor3.xml");
   ConverterSettings s;
   EXPECT_EQ(LoadSettings(3, 0, s), GRAPHELTOR_STATUS_SUCCESS);
   EXPECT_EQ(s.number, 3u);
   for (int no : {0, -1, 10000})
     EXPECT_EQ(LoadSettings(no, 0, s), GRAPHELTOR_STATUS_READXML_ERROR) << no;
   EXPECT_EQ(LoadSettings(4, 0, s), GRAPHELTOR_STATUS_READXML_ERROR);  // missing file
-  unsetenv("SystemRoot");
+  gtest_util::UnsetEnv("SystemRoot");
+#ifdef _WIN32
+  EXPECT_EQ(SettingsPath(12, 0), "C:\\Windows\\System32\\Grapheltor12.xml");
+#else
   EXPECT_EQ(SettingsPath(12, 0), "/etc/grapheltor/Grapheltor12.xml");
+#endif
   const std::string beside = SettingsPath(9999, GRAPHELTOR_OPEN_EXE_FOLDER);
-  EXPECT_EQ(beside.substr(beside.rfind('/')), "/Grapheltor9999.xml");
-  EXPECT_NE(beside.find("/grapheltor"), std::string::npos);  // the test program's own folder
+  EXPECT_EQ(beside.substr(beside.rfind(gtest_util::kSep)), sep + "Grapheltor9999.xml");
+  EXPECT_NE(beside.find(sep + "grapheltor"), std::string::npos);  // the test program's own folder
 }
 
 namespace {

@@ -8,29 +8,89 @@
 #include <regex>
 #include <sstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace gtest_util {
+namespace {
+
+#ifdef _WIN32
+std::wstring Wide(const std::string& text, UINT codePage) {
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string Narrow(const std::wstring& text, UINT codePage) {
+  const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                      nullptr);
+  return out;
+}
+#endif
+
+// A filesystem path from a UTF-8 test path.
+fs::path PathOf(const std::string& utf8) {
+#ifdef _WIN32
+  return fs::path(Wide(utf8, CP_UTF8));
+#else
+  return fs::path(utf8);
+#endif
+}
+
+std::string Utf8Of(const fs::path& p) {
+#ifdef _WIN32
+  return Narrow(p.wstring(), CP_UTF8);
+#else
+  return p.string();
+#endif
+}
+
+}  // namespace
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  static unsigned counter = 0;
+  const std::string base = Utf8Of(fs::temp_directory_path());
+  for (;;) {
+    path_ = base + (base.back() == kSep ? "" : std::string(1, kSep)) + "grapheltor-test-" +
+            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    if (CreateDirectoryW(PathOf(path_).c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) std::abort();
+  }
+#else
   std::string tmpl = (fs::temp_directory_path() / "grapheltor-test-XXXXXX").string();
   char* made = mkdtemp(tmpl.data());
   if (!made) std::abort();
   path_ = made;
+#endif
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  fs::remove_all(path_, ec);
+  fs::remove_all(PathOf(path_), ec);
+}
+
+std::string TempDir::operator/(const std::string& name) const {
+  std::string joined = path_ + kSep + name;
+  for (char& c : joined)
+    if (c == '/') c = kSep;
+  return joined;
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(PathOf(path), std::ios::binary);
   out << content;
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -39,15 +99,40 @@ std::string ReadFile(const std::string& path) {
 std::vector<std::string> ListFolder(const std::string& path) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(PathOf(path), ec)) names.push_back(Utf8Of(e.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
 
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+void UnsetEnv(const char* name) {
+#ifdef _WIN32
+  _putenv_s(name, "");  // an empty value removes the variable
+#else
+  unsetenv(name);
+#endif
+}
+
+std::string HostNarrow(const std::string& utf8) {
+#ifdef _WIN32
+  return Narrow(Wide(utf8, CP_UTF8), CP_ACP);
+#else
+  return utf8;
+#endif
+}
+
 void InstallSettings(const std::string& dir, int no, const std::string& xml) {
-  fs::create_directories(dir + "/System32");
-  setenv("SystemRoot", dir.c_str(), 1);
-  WriteFile(dir + "/System32/Grapheltor" + std::to_string(no) + ".xml", xml);
+  const std::string system32 = dir + kSep + "System32";
+  fs::create_directories(PathOf(system32));
+  SetEnv("SystemRoot", dir.c_str());
+  WriteFile(system32 + kSep + "Grapheltor" + std::to_string(no) + ".xml", xml);
 }
 
 namespace {
@@ -87,10 +172,22 @@ Bmp ParseBmp(const void* data) {
   return bmp;
 }
 
+std::string LogText(const std::string& logFile) {
+  std::string text = ReadFile(logFile);
+#ifdef _WIN32
+  text = Narrow(Wide(text, CP_ACP), CP_UTF8);
+  std::string lf;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+  text = lf;
+#endif
+  return text;
+}
+
 std::vector<std::string> LogTexts(const std::string& logFile) {
   static const std::regex prefix(R"(^\[\d\d:\d\d:\d\d\.\d\d\d\]  )");
   std::vector<std::string> out;
-  std::istringstream in(ReadFile(logFile));
+  std::istringstream in(LogText(logFile));
   std::string line;
   while (std::getline(in, line)) {
     std::smatch m;

@@ -24,20 +24,20 @@ TEST(TraceLog, OpensInANewNestedFolderWithDatedNameAndPrefix) {
   const std::string out = dir / "a/b";
   trace::Open(out, 1);
   ASSERT_TRUE(trace::IsOpen());
-  trace::Line("テキスト");
+  trace::Line(gtest_util::HostNarrow("テキスト"));
   trace::Linef("n=%-3d|", 5);
   trace::Close();
   EXPECT_EQ(trace::OutputFolder(), out);
   const auto names = gtest_util::ListFolder(out);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\d{8}\.log)"))) << names[0];
-  const std::string text = gtest_util::ReadFile(out + "/" + names[0]);
+  const std::string text = gtest_util::LogText(out + "/" + names[0]);
   EXPECT_TRUE(std::regex_match(
       text, std::regex(R"(\[\d\d:\d\d:\d\d\.\d\d\d\]  テキスト\n\[\d\d:\d\d:\d\d\.\d\d\d\]  n=5  \|\n)")))
       << text;
   // Closed: nothing is written.
   trace::Line("lost");
-  EXPECT_EQ(gtest_util::ReadFile(out + "/" + names[0]), text);
+  EXPECT_EQ(gtest_util::LogText(out + "/" + names[0]), text);
 }
 
 TEST(TraceLog, OnlyLogOutputOneOpensAndAnOpenLogStays) {
@@ -66,21 +66,26 @@ TEST(TraceLog, UncreatableFolderKeepsTheRememberedOne) {
 TEST(TraceLog, LongFormattedTextIsCutAtACharacterBoundary) {
   gtest_util::TempDir dir;
   trace::Open(dir.path(), 1);
+  // "あ" takes 3 bytes in UTF-8 and 2 in the ANSI code page of Japanese Windows.
+  const std::string a = gtest_util::HostNarrow("あ");
   std::string text;
-  for (int i = 0; i < 400; ++i) text += "あ";  // 3 bytes each
+  for (int i = 0; i < 600; ++i) text += a;
   trace::Linef("x%s", text.c_str());
   trace::Close();
   const auto lines = gtest_util::LogTexts(trace::LogFileName(dir.path()));
   ASSERT_EQ(lines.size(), 1u);
-  // 1023 bytes fit; "x" plus 340 whole characters is 1021, the 341st would not fit whole.
-  EXPECT_EQ(lines[0], "x" + text.substr(0, 340 * 3));
+  // 1023 bytes fit: "x" and as many whole characters as fit in the other 1022 (340 or 511); a
+  // character that would not fit whole is left out.
+  std::string expected = "x";
+  for (std::size_t i = 0; i < 1022 / a.size(); ++i) expected += "あ";
+  EXPECT_EQ(lines[0], expected);
 }
 
 TEST(TraceDumps, NamedByTimeAndName) {
   gtest_util::TempDir dir;
   trace::Open(dir.path(), 0);
   const char bytes[] = {1, 2, 0, 3};
-  trace::DumpBytes(bytes, sizeof bytes, "入力バイトデータ");
+  trace::DumpBytes(bytes, sizeof bytes, gtest_util::HostNarrow("入力バイトデータ"));
   const auto names = gtest_util::ListFolder(dir.path());
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(\d{8}_\d\d-\d\d-\d\d-\d{3}_入力バイトデータ\.dat)")))

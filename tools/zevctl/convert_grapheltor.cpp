@@ -13,6 +13,18 @@
 
 namespace {
 
+// A path argument as wide text: Windows hands arguments over in the ANSI code page.
+std::wstring A4Path(const std::string& arg) {
+#ifdef _WIN32
+  const int n = MultiByteToWideChar(CP_ACP, 0, arg.data(), static_cast<int>(arg.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, arg.data(), static_cast<int>(arg.size()), out.data(), n);
+  return out;
+#else
+  return zev::platform::utf::PathToWide<wchar_t>(arg);
+#endif
+}
+
 struct ConvertOptions {
   int settings = 0;
   bool exeDir = false;
@@ -72,7 +84,7 @@ int RunConvert(const ConvertOptions& o) {
     if (st != GRAPHELTOR_STATUS_SUCCESS) return zevctl::Fail("--edge: " + StatusName(st));
   }
   // The A4 load takes a wide path only; every byte of a POSIX name survives the way there.
-  st = o.a4 ? ReadImageA4FixSize(conv.h, zev::platform::utf::PathToWide<wchar_t>(o.input).c_str())
+  st = o.a4 ? ReadImageA4FixSize(conv.h, A4Path(o.input).c_str())
             : ReadImageFileA(conv.h, o.input.c_str());
   if (st != GRAPHELTOR_STATUS_SUCCESS)
     return zevctl::Fail(o.input + ": the picture could not be loaded (" + StatusName(st) + ")");
