@@ -40,7 +40,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -e
   scripts/wine-prefix.sh
   ctest --preset mingw64 -j"$1"
-  /usr/lib/wine/wineserver -k 2>/dev/null || true' wine-stage "$jobs"
+  WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' wine-stage "$jobs"
 
 step "Windows x86 build (not run: no 32-bit Wine here)"
 cmake --preset mingw32 >/dev/null
