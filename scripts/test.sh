@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j"$jobs"
 
 step "fuzz targets (bounded)"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$jobs"
+cmake --build --preset fuzz -j"$jobs" --target fuzzers
 if [ -n "$(ctest --test-dir build/fuzz -N | grep -E 'Test +#')" ]; then
   ctest --test-dir build/fuzz -j"$jobs" --output-on-failure
 fi
