@@ -19,14 +19,22 @@ bool SimLink::Pause(uint32_t ms) {
   return false;
 }
 
-bool SimLink::Handle(std::string& pending, const std::string& in, bool can_close,
+void SimLink::Took(const ReceivedCommand& command) {
+  std::lock_guard<std::mutex> lock(event_mu_);
+  if (on_event)
+    on_event("received " + command.name + " (" + std::to_string(command.bytes.size()) + " bytes)");
+  if (on_command) on_command(command);
+}
+
+void SimLink::Drop(std::string& pending) {
+  if (const auto c = printer_.DropInput(pending)) Took(*c);
+}
+
+bool SimLink::Handle(std::string& pending, std::string_view in, bool can_close,
                      const std::function<void(const char*, size_t)>& write) {
-  const size_t before = printer_.Received().size();
-  const auto replies = printer_.Feed(pending, in);
-  const auto received = printer_.Received();
-  for (size_t i = before; i < received.size(); ++i)
-    Event("received " + received[i].name + " (" + std::to_string(received[i].bytes.size()) +
-          " bytes)");
+  const FeedResult fed = printer_.Feed(pending, in);
+  for (const ReceivedCommand& c : fed.commands) Took(c);
+  const auto& replies = fed.replies;
   const FaultConfig fault = printer_.FaultSettings();
   for (const std::string& reply : replies) {
     const size_t size = reply.size();
