@@ -153,8 +153,9 @@ int main(int argc, char** argv) {
   // never talk to another program that holds the address.
   on_event("ready (pid " + std::to_string(system.ProcessId()) + ")");
   while (!g_stop) system.Sleep(10);
-  pty.Stop();
+  pty.RequestStop();  // both lines wind down at the same time
   server.Stop();
+  pty.Stop();
   on_event("stopped");
   return kExitOk;
 }

@@ -33,8 +33,9 @@ void PtyServer::Loop() {
       continue;
     }
     last_input = system_.TickMs();
+    // A reply nobody takes within a second is dropped, as the line would lose it.
     Handle(pending, in, false, [&](const char* data, size_t size) {
-      pty_->Write(std::string(data, size), &stopping_);
+      return pty_->Write(std::string(data, size), &stopping_);
     });
   }
 }

@@ -31,16 +31,22 @@ void SimLink::Drop(std::string& pending) {
 }
 
 bool SimLink::Handle(std::string& pending, std::string_view in, bool can_close,
-                     const std::function<void(const char*, size_t)>& write) {
+                     const std::function<bool(const char*, size_t)>& write) {
   const FeedResult fed = printer_.Feed(pending, in);
   for (const ReceivedCommand& c : fed.commands) Took(c);
-  const auto& replies = fed.replies;
   const FaultConfig fault = printer_.FaultSettings();
-  for (const std::string& reply : replies) {
+  // A reply that cannot be delivered (the peer is gone, or the simulator is stopping) ends
+  // the batch: the replies after it have nobody to go to either.
+  auto send = [&](const char* data, size_t size) {
+    if (write(data, size)) return true;
+    Event("could not answer: the line is gone or does not take data");
+    return false;
+  };
+  for (const std::string& reply : fed.replies) {
     const size_t size = reply.size();
     switch (fault.mode) {
       case Fault::None:
-        write(reply.data(), size);
+        if (!send(reply.data(), size)) return false;
         Event("answered " + std::to_string(size) + " bytes");
         break;
       case Fault::Close:
@@ -55,22 +61,21 @@ bool SimLink::Handle(std::string& pending, std::string_view in, bool can_close,
         Event("no answer (fault mode)");
         break;
       case Fault::Late:
-        if (!Pause(fault.delay_ms)) return false;
-        write(reply.data(), size);
+        if (!Pause(fault.delay_ms) || !send(reply.data(), size)) return false;
         Event("answered " + std::to_string(size) + " bytes after " + std::to_string(fault.delay_ms) +
               " ms");
         break;
       case Fault::Partial: {
         const size_t part = std::min<size_t>(size, fault.partial_bytes);
-        write(reply.data(), part);
+        if (!send(reply.data(), part)) return false;
         Event("answered " + std::to_string(part) + " of " + std::to_string(size) + " bytes");
         break;
       }
       case Fault::Split: {
         const size_t first = std::min<size_t>(size, fault.split_at);
-        write(reply.data(), first);
-        if (!Pause(fault.split_gap_ms)) return false;
-        write(reply.data() + first, size - first);
+        if (!send(reply.data(), first) || !Pause(fault.split_gap_ms) ||
+            !send(reply.data() + first, size - first))
+          return false;
         Event("answered " + std::to_string(first) + " + " + std::to_string(size - first) + " bytes");
         break;
       }

@@ -85,13 +85,14 @@ void TcpServer::AcceptLoop() {
   }
 }
 
-void TcpServer::SendAll(Sockets::Socket conn, const char* data, size_t size) {
+bool TcpServer::SendAll(Sockets::Socket conn, const char* data, size_t size) {
   while (size > 0) {
     const int n = sockets_.Send(conn, data, static_cast<int>(size));
-    if (n <= 0) return;  // the peer is gone, or Stop shut the connection
+    if (n <= 0) return false;  // the peer is gone, or Stop shut the connection
     data += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
 }
 
 void TcpServer::Serve(Sockets::Socket conn) {
@@ -106,7 +107,7 @@ void TcpServer::Serve(Sockets::Socket conn) {
     const int n = sockets_.Recv(conn, buf, sizeof buf);
     if (n <= 0) break;  // the host closed its side
     open = Handle(pending, std::string_view(buf, static_cast<size_t>(n)), true,
-                  [&](const char* data, size_t size) { SendAll(conn, data, size); });
+                  [&](const char* data, size_t size) { return SendAll(conn, data, size); });
   }
   Drop(pending);
   Event("connection closed");

@@ -37,7 +37,7 @@ class TcpServer : public SimLink {
  private:
   void AcceptLoop();
   void Serve(zev::platform::Sockets::Socket conn);
-  void SendAll(zev::platform::Sockets::Socket conn, const char* data, size_t size);
+  bool SendAll(zev::platform::Sockets::Socket conn, const char* data, size_t size);
   // Closes a served connection; after this the serving thread touches nothing of the server.
   void Finish(zev::platform::Sockets::Socket conn);
 

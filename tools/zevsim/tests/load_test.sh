@@ -3,13 +3,14 @@
 # reply checked, then a stop on SIGINT while a peer is blocked in a send. Prints the
 # figures (replies and memory per 10 s, stop time); fails only when a reply is wrong, the
 # record misses a command, or the simulator does not stop.
-# Usage: load_test.sh ZEVSIM ZEVSIM_LOAD STATE_FILE [SECONDS [CLIENTS]]
+# Usage: load_test.sh ZEVSIM ZEVSIM_LOAD STATE_FILE [SECONDS [CLIENTS [FLOOD_MB]]]
 set -u
 zevsim=$1
 load=$2
 state=$3
 seconds=${4:-30}
 clients=${5:-50}
+flood_mb=${6:-32}
 addr=127.0.0.45
 tmp=$(mktemp -d)
 blocker=
@@ -29,7 +30,7 @@ echo "simulator pid $sim on $addr:$port"
 
 fails=0
 # Garbage first, alone: how fast the printer digests it.
-"$load" --host $addr --port "$port" --clients 0 --flood-mb 32 >"$tmp/flood.out" || { echo "FAIL flood"; fails=$((fails + 1)); }
+"$load" --host $addr --port "$port" --clients 0 --flood-mb "$flood_mb" >"$tmp/flood.out" || { echo "FAIL flood"; fails=$((fails + 1)); }
 grep '^garbage' "$tmp/flood.out"
 "$load" --host $addr --port "$port" --clients "$clients" --seconds "$seconds" --state "$state" \
   --pid "$sim" >"$tmp/load.out"
@@ -64,7 +65,7 @@ if [ $rc = 137 ]; then
   echo "FAIL the simulator did not stop within 5 s of SIGINT"
   fails=$((fails + 1))
 else
-  echo "stop: $(((t1 - t0) / 1000000)) ms after SIGINT, with a peer blocked in a send (exit $rc)"
+  echo "stop: exited $(((t1 - t0) / 1000000)) ms after SIGINT, with a peer blocked in a send (exit $rc)"
   [ $rc = 0 ] && grep -qx 'zevsim: stopped' "$tmp/sim.log" || { echo "FAIL stop: exit $rc"; fails=$((fails + 1)); }
 fi
 wait "$blocker" 2>/dev/null
