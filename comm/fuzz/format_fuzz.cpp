@@ -19,7 +19,7 @@ struct Arg {
   std::string narrow;
   std::u16string wide;
 
-  zev::FormatArg Make() const {
+  zev::comm::FormatArg Make() const {
     switch (kind) {
       case 0: return static_cast<int>(number);
       case 1: return static_cast<unsigned>(number);
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       plain = plain && a.number >= 0 && a.number < 0x80;
     } else {
       a.narrow = in.ConsumeRandomLengthString(64);
-      a.wide = zev::Utf8ToUtf16(a.narrow);
+      a.wide = zev::platform::Utf8ToUtf16(a.narrow);
       plain = plain && Ascii(a.narrow);
     }
   }
@@ -58,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plain = plain && Ascii(fmt);
 
   const std::string narrow =
-      zev::FormatA(fmt, {args[0].Make(), args[1].Make(), args[2].Make(), args[3].Make()}, capacity);
-  const std::u16string wfmt = zev::Utf8ToUtf16(fmt);
+      zev::comm::FormatA(fmt, {args[0].Make(), args[1].Make(), args[2].Make(), args[3].Make()}, capacity);
+  const std::u16string wfmt = zev::platform::Utf8ToUtf16(fmt);
   const std::u16string wide =
-      zev::FormatW(wfmt, {args[0].Make(), args[1].Make(), args[2].Make(), args[3].Make()}, capacity);
+      zev::comm::FormatW(wfmt, {args[0].Make(), args[1].Make(), args[2].Make(), args[3].Make()}, capacity);
   const size_t limit = capacity > 0 ? capacity - 1 : 0;
   if (narrow.size() > limit || wide.size() > limit) __builtin_trap();
-  if (plain && zev::Utf8ToUtf16(narrow) != wide) __builtin_trap();
+  if (plain && zev::platform::Utf8ToUtf16(narrow) != wide) __builtin_trap();
   return 0;
 }

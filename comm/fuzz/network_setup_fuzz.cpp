@@ -18,7 +18,7 @@ namespace {
 
 using namespace zev::comm;
 
-std::u16string Wide(std::string_view ansi) { return zev::Utf8ToUtf16(ansi); }
+std::u16string Wide(std::string_view ansi) { return zev::platform::Utf8ToUtf16(ansi); }
 
 bool EndsWith(std::u16string_view s, std::u16string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;

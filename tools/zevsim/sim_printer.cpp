@@ -162,5 +162,4 @@ FaultConfig SimPrinter::FaultSettings() const {
   return state_.fault;
 }
 
-
 }  // namespace zevsim
