@@ -50,5 +50,8 @@ step "Grapheltor.dll exports, x64 and x86"
 grapheltor/tests/dll_exports_check.sh grapheltor/src/grapheltor.def \
   build/mingw64/grapheltor/Grapheltor.dll build/mingw32/grapheltor/Grapheltor.dll
 
+step "README commands (everything they use is built by now)"
+scripts/readme_check.sh
+
 echo
 echo "all test stages passed"

@@ -101,6 +101,33 @@ TEST_F(PtyExchange, NoAnswerAndPartialAnswerClearTheBuffer) {
   }
 }
 
+TEST_F(PtyExchange, ALateReplyToAnAbandonedExchangeIsNotTakenByTheNext) {
+  FaultConfig f{Fault::Late};
+  f.delay_ms = 1500;  // well after the first exchange has given up
+  Start(f);
+  const std::string old_block = printer.StatusBlock();
+  {
+    Zev80uiComm comm(Platform());
+    comm.GetPrinterName();
+    ASSERT_EQ(comm.BidiComGetPrinterStatus(), 0);
+  }
+  // The printer changes meanwhile and answers at once from now on; its late reply to the
+  // abandoned request still arrives on the line before the next exchange starts.
+  SimState s = printer.State();
+  s.serial = "ZV2599999";
+  s.errors = {3};
+  s.fault = {};
+  printer.SetState(s);
+  zev::platform::NativeSystem().Sleep(f.delay_ms + 500);
+  ASSERT_NE(printer.StatusBlock(), old_block);
+
+  Zev80uiComm comm(Platform());
+  comm.GetPrinterName();
+  ASSERT_EQ(comm.BidiComGetPrinterStatus(), 1);
+  EXPECT_EQ(std::string(comm.status_block.begin(), comm.status_block.end()), printer.StatusBlock())
+      << "the reply of the abandoned exchange was taken for this one";
+}
+
 TEST_F(PtyExchange, NavigatorScanSettingsAndReset) {
   Start();
   NaviComm navi(Platform());
