@@ -29,10 +29,14 @@ function(zev_add_test)
     PROPERTIES ${properties})
 endfunction()
 
-# zev_add_fuzzer(NAME name SOURCES ... LIBS ... SECONDS n)
-# A libFuzzer target, built only in the fuzz preset (clang), run by CTest for a bounded time.
+# zev_add_fuzzer(NAME name SOURCES ... LIBS ... SECONDS n [SEEDS folder])
+# A libFuzzer target, built only in the fuzz preset (clang), run by CTest for a bounded time;
+# the target "fuzzers" builds them all and nothing else.
+# SEEDS is a folder of seed inputs in the source tree; it is read, never written (new inputs
+# go to the corpus folder in the build tree). An undefined-behaviour report ends the run as a
+# finding, like a crash.
 function(zev_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SECONDS;SEEDS" "SOURCES;LIBS" ${ARGN})
   if(NOT ZEV_FUZZ)
     return()
   endif()
@@ -40,15 +44,22 @@ function(zev_add_fuzzer)
     set(F_SECONDS 60)
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
-  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined
+                         -fno-sanitize-recover=undefined)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}_corpus)
   file(MAKE_DIRECTORY ${corpus})
+  set(seeds)
+  if(F_SEEDS)
+    set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${F_SEEDS})
+  endif()
   math(EXPR limit "${F_SECONDS} + 120")
   add_test(NAME ${F_NAME}
-           COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus})
+           COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
+                   -print_final_stats=1 ${corpus} ${seeds})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${limit} LABELS fuzz)
+  set_property(GLOBAL APPEND PROPERTY ZEV_FUZZERS ${F_NAME})
 endfunction()
 
 # Header-only libraries from Debian (CLI11, nlohmann-json). Their own package configs point at

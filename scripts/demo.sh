@@ -9,22 +9,18 @@ cmake --build --preset native -j"$(nproc)" --target zevsim zevctl
 
 bin=build/native/tools
 addr=127.0.0.10
-state=$(mktemp)
-trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true; rm -f "$state"' EXIT
+log=$(mktemp)
+sim=
+trap 'if [ -n "$sim" ]; then kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null; fi; rm -f "$log"' EXIT
+. tools/zevsim/start_zevsim.sh
 
-# A printer reporting paper out (error 16) and a paper jam (error 19).
-cat >"$state" <<'JSON'
-{ "model": "KorvaDelin", "serial": "ZV2500001", "year": "2025", "month": "04", "day": "01",
-  "firmware": "1.00", "wifi_mac": "02:00:00:4B:44:01", "wired_mac": "02:00:00:4B:44:02",
-  "state_flags": 1, "errors": [16, 19] }
-JSON
-
-"$bin/zevsim/zevsim" --listen "$addr" --state "$state" &
-sim=$!
-for _ in $(seq 50); do
-  "$bin/zevctl/zevctl" status --host "$addr" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+# A printer reporting paper out (error 16) and a paper jam (error 19). The demo talks to it only
+# once it said it is ready with its own pid: another program on the address makes it stop here.
+if ! start_zevsim "$log" "$bin/zevsim/zevsim" --listen "$addr" --state tools/zevsim/examples/printer.json; then
+  echo "demo: the simulated printer could not start on $addr:9100" >&2
+  exit 1
+fi
+sed -n 's/^zevsim: //p' "$log"
 
 for lang in ja zh en; do
   echo "== zevctl status --host $addr --lang $lang"

@@ -2,7 +2,8 @@
 # Runs every ```sh block of README.md from "## Using it" on, in order, in one shell, from the
 # top folder, with HOME in a scratch folder, so that the README cannot drift from what the
 # tools do. Inside a network namespace of its own where it may make one (root), so the
-# simulator's addresses are its own. Needs the native build (the Quick start's test command).
+# simulator's addresses are its own. Runs last in the test command, when every build it uses is
+# there (the Windows blocks then find OpenCV in its cache and need no network).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,8 @@ awk '/^## Using it/ { on = 1 }
 [ -s "$scratch/blocks.sh" ] || { echo "readme_check: no command blocks found" >&2; exit 1; }
 
 mkdir -p "$scratch/home"
+# The scratch HOME must not start a second OpenCV build: the cache stays where it is.
+export ZEV_CACHE_DIR=${ZEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zev}
 # The private CUPS server of the README goes into the scratch folder too.
 sed -i "s#scripts/cupsd-private.sh start)#scripts/cupsd-private.sh start $scratch/cups)#; s#scripts/cupsd-private.sh stop\$#scripts/cupsd-private.sh stop $scratch/cups#" \
   "$scratch/blocks.sh"

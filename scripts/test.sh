@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --preset asan -j"$jobs"
 
 step "fuzz targets (bounded)"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$jobs"
+cmake --build --preset fuzz -j"$jobs" --target fuzzers
 if [ -n "$(ctest --test-dir build/fuzz -N | grep -E 'Test +#')" ]; then
   ctest --test-dir build/fuzz -j"$jobs" --output-on-failure
 fi
@@ -49,6 +49,9 @@ cmake --build --preset mingw32 -j"$jobs"
 step "Grapheltor.dll exports, x64 and x86"
 grapheltor/tests/dll_exports_check.sh grapheltor/src/grapheltor.def \
   build/mingw64/grapheltor/Grapheltor.dll build/mingw32/grapheltor/Grapheltor.dll
+
+step "README commands (everything they use is built by now)"
+scripts/readme_check.sh
 
 echo
 echo "all test stages passed"

@@ -1,5 +1,7 @@
 #include "zev/comm/format.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "zev/platform/text.h"
@@ -87,7 +89,7 @@ std::basic_string<CharT> Digits(unsigned long long v, unsigned base, bool upper,
   } while (v != 0);
   if (sp.has_precision) {
     if (sp.precision == 0 && s == std::basic_string<CharT>(1, CharT('0'))) s.clear();
-    while (s.size() < sp.precision) s.insert(s.begin(), CharT('0'));
+    if (s.size() < sp.precision) s.insert(0, sp.precision - s.size(), CharT('0'));
   }
   return s;
 }
@@ -111,12 +113,18 @@ std::basic_string<CharT> Format(std::basic_string_view<CharT> fmt,
       else if (fmt[i] == CharT('0')) sp.zero = true;
       else break;
     }
-    for (; i < fmt.size() && fmt[i] >= CharT('0') && fmt[i] <= CharT('9'); ++i)
-      sp.width = sp.width * 10 + static_cast<size_t>(fmt[i] - CharT('0'));
+    // Nothing beyond the capacity can show, so width and precision stop there: a huge
+    // number neither overflows nor makes the field cost more than the output holds.
+    auto number = [&](size_t& n) {
+      const size_t cap = std::min<size_t>(capacity, SIZE_MAX / 16);
+      for (; i < fmt.size() && fmt[i] >= CharT('0') && fmt[i] <= CharT('9'); ++i)
+        n = n > cap / 10 ? cap : std::min(n * 10 + static_cast<size_t>(fmt[i] - CharT('0')), cap);
+    };
+    number(sp.width);
     if (i < fmt.size() && fmt[i] == CharT('.')) {
       sp.has_precision = true;
-      for (++i; i < fmt.size() && fmt[i] >= CharT('0') && fmt[i] <= CharT('9'); ++i)
-        sp.precision = sp.precision * 10 + static_cast<size_t>(fmt[i] - CharT('0'));
+      ++i;
+      number(sp.precision);
     }
     if (i < fmt.size() && fmt[i] == CharT('h')) sp.size = -1, ++i;
     else if (i < fmt.size() && fmt[i] == CharT('l')) sp.size = 1, ++i;

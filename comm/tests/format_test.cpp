@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zev/platform/text.h"
+
 namespace zev::comm {
 namespace {
 
@@ -39,6 +41,28 @@ TEST(Format, NeverExceedsCapacity) {
   EXPECT_EQ(FormatW(u"abcdef", {}, 4), u"abc");
   EXPECT_EQ(FormatW(u"%10d", {1}, 5), u"    ");
   EXPECT_EQ(FormatW(u"abc", {}, 0), u"");
+}
+
+TEST(Format, HugeWidthAndPrecisionAreBoundedByTheCapacity) {
+  // Numbers far past the capacity (even past 64 bits) read as "as much as fits", and cost no
+  // more than the capacity: a field never does work for characters that cannot show.
+  struct Case {
+    std::u16string fmt;
+    std::initializer_list<FormatArg> args;
+    size_t capacity;
+    std::u16string want;
+  };
+  const Case cases[] = {
+      {u"%.355555d", {7}, kWsprintfCapacity, std::u16string(kWsprintfCapacity - 1, u'0')},
+      {u"%.355555d", {7}, 5, u"0000"},
+      {u"%99999999999999999999999d|", {7}, 8, u"       "},
+      {u"%-99999999999999999999999d|", {7}, 8, u"7      "},
+      {u"%.99999999999999999999s|", {u"abc"}, 16, u"abc|"},
+      {u"%0184467440737095516170x", {255}, 6, u"0000f"},  // 10 * 2^64 + 10
+      {u"%.18446744073709551617u", {1}, 8, u"0000000"},  // 2^64 + 1: no wrap to 1
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatW(c.fmt, c.args, c.capacity), c.want) << platform::Utf16ToUtf8(c.fmt);
+  EXPECT_EQ(FormatA("%.355555d", {7}, 4), "000");
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 
 #include "pty_server.h"
 #include "sim_printer.h"
@@ -17,8 +20,37 @@
 
 namespace {
 
+// Exit codes: 0 stopped by SIGINT/SIGTERM, 1 could not start, 2 usage (options, state file).
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
 std::atomic<bool> g_stop{false};
 extern "C" void OnSignal(int) { g_stop = true; }
+
+int Fail(int code, const std::string& message) {
+  std::cerr << "zevsim: " << message << "\n";
+  return code;
+}
+
+// Reads the state file; a message naming the file and the key or system error otherwise.
+bool LoadState(const std::string& path, zevsim::SimState& state, std::string& error) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the state file " + path + ": " + std::strerror(errno ? errno : ENOENT);
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  try {
+    state = zevsim::StateFromText(text.str());
+    return true;
+  } catch (const zevsim::StateError& e) {
+    error = "state file " + path + ": " + e.what();
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -29,87 +61,101 @@ int main(int argc, char** argv) {
   int64_t delay_ms = -1;
   app.add_option("--listen", listen, "IPv4 address to listen on (port 9100 unless --port)")
       ->check(CLI::ValidIPV4);
-  app.add_option("--port", port, "TCP port")->check(CLI::Range(1, 65535));
+  app.add_option("--port", port, "TCP port; 0 takes a free one (the ready lines name it)")
+      ->check(CLI::Range(0, 65535));
   app.add_option("--pty", pty_link,
                  "Also (or only) serve a pseudo-terminal; LINK becomes a symbolic link to its "
                  "slave side, usable as serial:LINK in a CUPS queue");
-  app.add_option("--state", state_file, "Printer state as JSON (status fields, errors, faults)")
-      ->check(CLI::ExistingFile);
+  app.add_option("--state", state_file, "Printer state as JSON (keys below)");
   app.add_option("--record", record_file, "Append every received command to this file (JSON lines)");
   app.add_option("--fault", fault_name,
                  "Fault mode: none, no-answer, late, partial, split, close, refuse")
       ->check(CLI::IsMember({"none", "no-answer", "late", "partial", "split", "close", "refuse"}));
-  app.add_option("--delay-ms", delay_ms, "Delay of the late answer in milliseconds")
-      ->check(CLI::NonNegativeNumber);
-  app.add_flag_callback("--print-state", [] {}, "Print the effective state as JSON and exit");
-  CLI11_PARSE(app, argc, argv);
+  app.add_option("--delay-ms", delay_ms, "Delay of the late answer in milliseconds (0..3600000)")
+      ->check(CLI::Range(int64_t{0}, int64_t{zevsim::kMaxDelayMs}));
+  bool print_state = false;
+  app.add_flag("--print-state", print_state,
+               "Print the effective state, every key included, as JSON and exit");
+  app.footer("\n" + zevsim::StateKeysHelp() +
+             "\nOnce every line is up it prints \"zevsim: ready (pid N)\"; it stops on SIGINT or "
+             "SIGTERM.\nExit codes: 0 stopped, 1 could not start, 2 usage or state file error.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? kExitOk : kExitUsage;
+  }
 
   zevsim::SimState state;
-  if (!state_file.empty()) {
-    try {
-      std::ifstream in(state_file);
-      state = zevsim::StateFromJson(nlohmann::json::parse(in));
-    } catch (const std::exception& e) {
-      std::cerr << "zevsim: " << state_file << ": " << e.what() << "\n";
-      return 2;
-    }
-  }
+  std::string error;
+  if (!state_file.empty() && !LoadState(state_file, state, error)) return Fail(kExitUsage, error);
   if (!fault_name.empty()) state.fault.mode = *zevsim::FaultFromName(fault_name);
   if (delay_ms >= 0) state.fault.delay_ms = static_cast<uint32_t>(delay_ms);
-  if (app.count("--print-state")) {
+  if (print_state) {
     std::cout << zevsim::StateToJson(state).dump(2) << "\n";
-    return 0;
+    return kExitOk;
   }
-  if (listen.empty() && pty_link.empty()) {
-    std::cerr << "zevsim: --listen ADDR or --pty LINK is required\n";
-    return 2;
-  }
+  if (listen.empty() && pty_link.empty()) return Fail(kExitUsage, "--listen ADDR or --pty LINK is required");
 
-  zevsim::SimPrinter printer(state);
-  zevsim::TcpServer server(printer, zev::platform::NativeSockets(), zev::platform::NativeSystem());
+  // Every command goes to the record as it arrives; the printer itself keeps only the latest.
   std::ofstream record;
-  if (!record_file.empty()) record.open(record_file, std::ios::app);
-  size_t recorded = 0;
-  std::mutex event_mu;  // the TCP and the pty server report from their own threads
-  server.on_event = [&](const std::string& line) {
-    std::lock_guard<std::mutex> lock(event_mu);
+  if (!record_file.empty()) {
+    errno = 0;
+    record.open(record_file, std::ios::app);
+    if (!record)
+      return Fail(kExitFailed, "cannot open the record file " + record_file + ": " +
+                                   std::strerror(errno ? errno : EACCES));
+  }
+  std::mutex out_mu;  // the TCP and the pty server report from their own threads
+  bool record_failed = false;
+  auto on_event = [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(out_mu);
     std::cout << "zevsim: " << line << std::endl;
+  };
+  auto on_command = [&](const zevsim::ReceivedCommand& c) {
     if (!record.is_open()) return;
-    const auto received = printer.Received();
-    for (; recorded < received.size(); ++recorded) {
-      record << nlohmann::json{{"command", received[recorded].name},
-                               {"bytes", zev::platform::HexBytes(received[recorded].bytes)}}
-                    .dump()
-             << std::endl;
+    std::lock_guard<std::mutex> lock(out_mu);
+    record << nlohmann::json{{"command", c.name}, {"bytes", zev::platform::HexBytes(c.bytes)}}.dump()
+           << std::endl;
+    if (!record && !record_failed) {
+      record_failed = true;
+      std::cerr << "zevsim: writing the record file " << record_file << " failed: "
+                << std::strerror(errno) << "\n";
     }
   };
 
+  auto& system = zev::platform::NativeSystem();
+  zevsim::SimPrinter printer(state);
+  zevsim::TcpServer server(printer, zev::platform::NativeSockets(), system);
+  server.on_event = on_event;
+  server.on_command = on_command;
+  zevsim::PtyServer pty(printer, system);
+  pty.on_event = [&](const std::string& line) { on_event("pty: " + line); };
+  pty.on_command = on_command;
+
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  std::string error;
+  const std::string fault = zevsim::FaultName(state.fault.mode);
   if (!listen.empty()) {
-    if (!server.Start(listen, port, &error)) {
-      std::cerr << "zevsim: " << error << "\n";
-      return 1;
-    }
-    std::cout << "zevsim: printer \"" << state.model << "\" on " << listen << ":" << port
-              << " (fault mode " << zevsim::FaultName(state.fault.mode) << ")" << std::endl;
+    if (!server.Start(listen, port, &error)) return Fail(kExitFailed, error);
+    on_event("printer \"" + state.model + "\" on " + listen + ":" + std::to_string(server.port()) +
+             " (fault mode " + fault + ")");
   }
-  zevsim::PtyServer pty(printer, zev::platform::NativeSystem());
-  pty.on_event = [&](const std::string& line) { server.on_event("pty: " + line); };
   if (!pty_link.empty()) {
     if (!pty.Start(pty_link, &error)) {
-      std::cerr << "zevsim: " << error << "\n";
       server.Stop();
-      return 1;
+      return Fail(kExitFailed, error);
     }
-    std::cout << "zevsim: printer \"" << state.model << "\" on " << pty_link << " -> "
-              << pty.slave_path() << " (fault mode " << zevsim::FaultName(state.fault.mode)
-              << ")" << std::endl;
+    on_event("printer \"" + state.model + "\" on " + pty_link + " -> " + pty.slave_path() +
+             " (fault mode " + fault + ")");
   }
-  while (!g_stop) zev::platform::NativeSystem().Sleep(100);
-  pty.Stop();
+  // Scripts wait for this line and compare the pid with the process they started, so they
+  // never talk to another program that holds the address.
+  on_event("ready (pid " + std::to_string(system.ProcessId()) + ")");
+  while (!g_stop) system.Sleep(10);
+  pty.RequestStop();  // both lines wind down at the same time
   server.Stop();
-  std::cout << "zevsim: stopped" << std::endl;
-  return 0;
+  pty.Stop();
+  on_event("stopped");
+  return kExitOk;
 }

@@ -21,20 +21,21 @@ void PtyServer::Loop() {
   uint64_t last_input = system_.TickMs();
   while (!stopping_) {
     std::string in;
-    if (!pty_->Read(in, 50)) {
-      system_.Sleep(50);  // nobody has the line open at the moment
+    if (!pty_->Read(in, 20)) {
+      system_.Sleep(20);  // nobody has the line open at the moment
       continue;
     }
     if (in.empty()) {
       if (!pending.empty() && system_.TickMs() - last_input >= idle_drop_ms) {
-        printer_.DropInput(pending);
+        Drop(pending);
         Event("dropped an incomplete command");
       }
       continue;
     }
     last_input = system_.TickMs();
+    // A reply nobody takes within a second is dropped, as the line would lose it.
     Handle(pending, in, false, [&](const char* data, size_t size) {
-      pty_->Write(std::string(data, size));
+      return pty_->Write(std::string(data, size), &stopping_);
     });
   }
 }

@@ -19,20 +19,34 @@ bool SimLink::Pause(uint32_t ms) {
   return false;
 }
 
-bool SimLink::Handle(std::string& pending, const std::string& in, bool can_close,
-                     const std::function<void(const char*, size_t)>& write) {
-  const size_t before = printer_.Received().size();
-  const auto replies = printer_.Feed(pending, in);
-  const auto received = printer_.Received();
-  for (size_t i = before; i < received.size(); ++i)
-    Event("received " + received[i].name + " (" + std::to_string(received[i].bytes.size()) +
-          " bytes)");
+void SimLink::Took(const ReceivedCommand& command) {
+  std::lock_guard<std::mutex> lock(event_mu_);
+  if (on_event)
+    on_event("received " + command.name + " (" + std::to_string(command.bytes.size()) + " bytes)");
+  if (on_command) on_command(command);
+}
+
+void SimLink::Drop(std::string& pending) {
+  if (const auto c = printer_.DropInput(pending)) Took(*c);
+}
+
+bool SimLink::Handle(std::string& pending, std::string_view in, bool can_close,
+                     const std::function<bool(const char*, size_t)>& write) {
+  const FeedResult fed = printer_.Feed(pending, in);
+  for (const ReceivedCommand& c : fed.commands) Took(c);
   const FaultConfig fault = printer_.FaultSettings();
-  for (const std::string& reply : replies) {
+  // A reply that cannot be delivered (the peer is gone, or the simulator is stopping) ends
+  // the batch: the replies after it have nobody to go to either.
+  auto send = [&](const char* data, size_t size) {
+    if (write(data, size)) return true;
+    Event("could not answer: the line is gone or does not take data");
+    return false;
+  };
+  for (const std::string& reply : fed.replies) {
     const size_t size = reply.size();
     switch (fault.mode) {
       case Fault::None:
-        write(reply.data(), size);
+        if (!send(reply.data(), size)) return false;
         Event("answered " + std::to_string(size) + " bytes");
         break;
       case Fault::Close:
@@ -47,22 +61,21 @@ bool SimLink::Handle(std::string& pending, const std::string& in, bool can_close
         Event("no answer (fault mode)");
         break;
       case Fault::Late:
-        if (!Pause(fault.delay_ms)) return false;
-        write(reply.data(), size);
+        if (!Pause(fault.delay_ms) || !send(reply.data(), size)) return false;
         Event("answered " + std::to_string(size) + " bytes after " + std::to_string(fault.delay_ms) +
               " ms");
         break;
       case Fault::Partial: {
         const size_t part = std::min<size_t>(size, fault.partial_bytes);
-        write(reply.data(), part);
+        if (!send(reply.data(), part)) return false;
         Event("answered " + std::to_string(part) + " of " + std::to_string(size) + " bytes");
         break;
       }
       case Fault::Split: {
         const size_t first = std::min<size_t>(size, fault.split_at);
-        write(reply.data(), first);
-        if (!Pause(fault.split_gap_ms)) return false;
-        write(reply.data() + first, size - first);
+        if (!send(reply.data(), first) || !Pause(fault.split_gap_ms) ||
+            !send(reply.data() + first, size - first))
+          return false;
         Event("answered " + std::to_string(first) + " + " + std::to_string(size - first) + " bytes");
         break;
       }

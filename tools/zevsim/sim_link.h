@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "sim_printer.h"
 #include "zev/platform/system.h"
@@ -13,17 +14,25 @@ namespace zevsim {
 
 class SimLink {
  public:
-  // Called for every command received and reply sent, for the console and the record.
+  // Called for every command received and reply sent, for the console.
   std::function<void(const std::string& line)> on_event;
+  // Called for every command received, in order, for the record file.
+  std::function<void(const ReceivedCommand& command)> on_command;
+
+  // Tells the line to wind down without waiting for it (Stop then returns sooner).
+  void RequestStop() { stopping_ = true; }
 
  protected:
   SimLink(SimPrinter& printer, zev::platform::System& system) : printer_(printer), system_(system) {}
 
   // Feeds `in` (the rest of an earlier command waits in `pending`), reports the commands and
-  // delivers the replies through `write`. `can_close` tells whether the line is a connection
-  // the close fault can end; without one it answers nothing. False when the line must close.
-  bool Handle(std::string& pending, const std::string& in, bool can_close,
-              const std::function<void(const char* data, size_t size)>& write);
+  // delivers the replies through `write` (false: not delivered). `can_close` tells whether the
+  // line is a connection the close fault can end; without one it answers nothing. False when
+  // the line must close, or a reply could not be delivered.
+  bool Handle(std::string& pending, std::string_view in, bool can_close,
+              const std::function<bool(const char* data, size_t size)>& write);
+  // Reports and drops a command cut short (its connection is gone, or it stalled).
+  void Drop(std::string& pending);
   // Sleeps in short steps so a stop is never held up; false when stopping.
   bool Pause(uint32_t ms);
   void Event(const std::string& line);
@@ -33,6 +42,7 @@ class SimLink {
   std::atomic<bool> stopping_{false};
 
  private:
+  void Took(const ReceivedCommand& command);
   std::mutex event_mu_;
 };
 

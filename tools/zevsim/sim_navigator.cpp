@@ -25,14 +25,21 @@ std::vector<std::string> SplitFields(const std::string& text) {
 }  // namespace
 
 std::string AddressDigits(const std::string& dotted) {
-  unsigned a, b, c, d;
-  char tail;
-  if (std::sscanf(dotted.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 ||
-      b > 255 || c > 255 || d > 255)
-    return {};
-  char out[13];
-  std::snprintf(out, sizeof out, "%03u%03u%03u%03u", a, b, c, d);
-  return out;
+  // Exactly four groups of one to three digits, each at most 255, and nothing else.
+  std::string out;
+  size_t i = 0;
+  for (int group = 0; group < 4; ++group) {
+    if (group > 0 && (i >= dotted.size() || dotted[i++] != '.')) return {};
+    unsigned value = 0;
+    size_t digits = 0;
+    for (; i < dotted.size() && dotted[i] >= '0' && dotted[i] <= '9' && digits < 3; ++i, ++digits)
+      value = value * 10 + static_cast<unsigned>(dotted[i] - '0');
+    if (digits == 0 || value > 255) return {};
+    char cell[4];
+    std::snprintf(cell, sizeof cell, "%03u", value);
+    out += cell;
+  }
+  return i == dotted.size() ? out : std::string();
 }
 
 std::string SimPrinter::WifiScanReplyLocked() const {

@@ -2,63 +2,16 @@
 // Transport-independent: a transport feeds it the bytes it receives and delivers its replies.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "sim_state.h"
 
 namespace zevsim {
-
-// How replies are delivered; applies to every reply the printer gives.
-enum class Fault {
-  None,       // the whole reply at once
-  NoAnswer,   // the command is taken, nothing comes back
-  Late,       // the reply after delay_ms
-  Partial,    // only the first partial_bytes of the reply
-  Split,      // the reply in two writes (split_at bytes, then the rest after split_gap_ms)
-  Close,      // the connection is closed without data
-  Refuse,     // connections are refused (nothing listens)
-};
-
-const char* FaultName(Fault f);
-std::optional<Fault> FaultFromName(const std::string& name);
-
-struct FaultConfig {
-  Fault mode = Fault::None;
-  uint32_t delay_ms = 2500;
-  uint32_t partial_bytes = 100;
-  uint32_t split_at = 100;
-  uint32_t split_gap_ms = 300;
-};
-
-// A Wi-Fi network the simulated printer sees.
-struct WifiSlot {
-  std::string ssid;
-  int kind = 1;   // security kind as the printer reports it
-  int level = 3;  // signal level
-  int dbm = 62;   // signal strength, shown as -dbm
-};
-
-struct SimState {
-  std::string model = "KorvaDelin";
-  std::string serial = "ZV2500001";
-  std::string year = "2025", month = "04", day = "01";
-  std::string firmware = "1.00";
-  std::string wifi_mac = "00:1B:63:84:45:E6";
-  std::string wired_mac = "00:1B:63:84:45:E7";
-  uint8_t state_flags = 0;
-  std::vector<int> errors;            // error numbers 0..39 whose bits are set
-  std::optional<std::string> raw;     // a complete status block, overriding the fields
-  FaultConfig fault;
-  std::vector<WifiSlot> wifi_slots;
-  std::string wifi_address = "192.168.10.50";   // address reported after Wi-Fi settings
-  std::string wired_address = "192.168.20.60";  // address reported after wired settings
-};
-
-SimState StateFromJson(const nlohmann::json& j);  // throws on a malformed document
-nlohmann::json StateToJson(const SimState& s);
 
 struct ReceivedCommand {
   std::string name;   // "status", "error-clear", "print-mode", "wifi-scan", "net-settings",
@@ -66,37 +19,49 @@ struct ReceivedCommand {
   std::string bytes;  // exactly what arrived
 };
 
+// What one piece of input completed: the commands in order, and the replies they owe.
+struct FeedResult {
+  std::vector<ReceivedCommand> commands;
+  std::vector<std::string> replies;
+};
+
 class SimPrinter {
  public:
+  // How many of the latest commands the printer keeps for Received(); the record file of
+  // zevsim keeps them all.
+  static constexpr size_t kHistoryLimit = 256;
+
   explicit SimPrinter(SimState state = {}) : state_(std::move(state)) {}
 
   // Takes bytes received on one connection, whose unparsed rest is kept in `pending`
-  // (commands may arrive in pieces or back to back), and returns the replies owed, in
-  // order. Every complete command is recorded.
-  std::vector<std::string> Feed(std::string& pending, const std::string& bytes);
-  // Records a partly received command whose connection is gone, and drops it.
-  void DropInput(std::string& pending);
+  // (commands may arrive in pieces or back to back). Bytes that begin no command are taken
+  // as one unknown command up to the next "TRIP", so a known command after them still counts.
+  FeedResult Feed(std::string& pending, std::string_view bytes);
+  // A partly received command whose connection is gone: kept as unknown, and dropped.
+  std::optional<ReceivedCommand> DropInput(std::string& pending);
 
   std::string StatusBlock() const;
+  // The latest commands (at most kHistoryLimit), oldest first.
   std::vector<ReceivedCommand> Received() const;
+  // Every command taken since the start.
+  uint64_t ReceivedCount() const;
   SimState State() const;
   void SetState(SimState s);
   FaultConfig FaultSettings() const;
 
  private:
   // Parses one command at the front of `p`; nullopt when more bytes are needed.
-  std::optional<size_t> TakeCommand(const std::string& p, std::vector<std::string>& replies);
+  std::optional<size_t> TakeCommand(std::string_view p, FeedResult& out);
+  void Keep(const ReceivedCommand& c);
   std::string StatusBlockLocked() const;
   std::string WifiScanReplyLocked() const;
   std::string NetSettingsReplyLocked(const std::string& text) const;
 
   mutable std::mutex mu_;
   SimState state_;
-  std::vector<ReceivedCommand> received_;
+  std::deque<ReceivedCommand> history_;
+  uint64_t received_count_ = 0;
 };
 
-// A dotted IPv4 address as the printer reports it: 12 digits, three per octet
-// ("192.168.1.10" -> "192168001010"); empty when the text is not such an address.
-std::string AddressDigits(const std::string& dotted);
 
 }  // namespace zevsim

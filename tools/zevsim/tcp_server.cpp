@@ -1,5 +1,7 @@
 #include "tcp_server.h"
 
+#include <system_error>
+
 namespace zevsim {
 
 using zev::platform::Sockets;
@@ -17,19 +19,23 @@ bool TcpServer::Start(const std::string& address, uint16_t port, std::string* er
   }
   stopping_ = false;
   started_ = true;
+  port_ = port;
   if (printer_.FaultSettings().mode == Fault::Refuse) {
     Event("refuse mode: not listening on " + address + ":" + std::to_string(port));
     return true;
   }
   listener_ = sockets_.Listen(addr, port);
   if (listener_ == Sockets::kInvalid) {
-    if (error)
-      *error = "cannot listen on " + address + ":" + std::to_string(port) + " (error " +
-               std::to_string(sockets_.LastError()) + ")";
+    if (error) {
+      const int e = sockets_.LastError();
+      *error = "cannot listen on " + address + ":" + std::to_string(port) + ": " +
+               std::system_category().message(e) + " (error " + std::to_string(e) + ")";
+    }
     started_ = false;
     sockets_.Cleanup();
     return false;
   }
+  if (port == 0) port_ = sockets_.LocalPort(listener_);
   acceptor_ = std::thread([this] { AcceptLoop(); });
   return true;
 }
@@ -37,8 +43,17 @@ bool TcpServer::Start(const std::string& address, uint16_t port, std::string* er
 void TcpServer::Stop() {
   if (!started_) return;
   stopping_ = true;
+  {
+    // Wakes every connection at once: a thread blocked in a send to a peer that never
+    // reads, or waiting for input, returns from it.
+    std::lock_guard<std::mutex> lock(conns_mu_);
+    for (const auto conn : conns_) sockets_.ShutdownBoth(conn);
+  }
   if (acceptor_.joinable()) acceptor_.join();
-  while (active_ > 0) system_.Sleep(10);  // each connection notices stopping_ within 50 ms
+  {
+    std::unique_lock<std::mutex> lock(conns_mu_);
+    conns_done_.wait(lock, [this] { return conns_.empty(); });
+  }
   if (listener_ != Sockets::kInvalid) sockets_.Close(listener_);
   listener_ = Sockets::kInvalid;
   sockets_.Cleanup();
@@ -47,21 +62,42 @@ void TcpServer::Stop() {
 
 void TcpServer::AcceptLoop() {
   while (!stopping_) {
-    if (sockets_.WaitReadable(listener_, 50) != Sockets::Wait::Ready) continue;
+    if (sockets_.WaitReadable(listener_, 20) != Sockets::Wait::Ready) continue;
     const auto conn = sockets_.Accept(listener_);
     if (conn == Sockets::kInvalid) continue;
+    {
+      std::lock_guard<std::mutex> lock(conns_mu_);
+      if (stopping_ || conns_.size() >= max_connections) {
+        sockets_.Close(conn);
+        if (!stopping_)
+          Event("closed a new connection: " + std::to_string(conns_.size()) + " are open already");
+        continue;
+      }
+      conns_.insert(conn);
+    }
     sockets_.SetNoDelay(conn);
-    ++active_;
-    std::thread([this, conn] {
-      Serve(conn);
-      --active_;
-    }).detach();
+    try {
+      std::thread([this, conn] { Serve(conn); }).detach();
+    } catch (const std::system_error&) {
+      Event("closed a new connection: no thread to serve it");
+      Finish(conn);
+    }
   }
+}
+
+bool TcpServer::SendAll(Sockets::Socket conn, const char* data, size_t size) {
+  while (size > 0) {
+    const int n = sockets_.Send(conn, data, static_cast<int>(size));
+    if (n <= 0) return false;  // the peer is gone, or Stop shut the connection
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 void TcpServer::Serve(Sockets::Socket conn) {
   Event("connection opened");
-  char buf[1024];
+  char buf[4096];
   std::string pending;
   bool open = true;
   while (open && !stopping_) {
@@ -70,15 +106,20 @@ void TcpServer::Serve(Sockets::Socket conn) {
     if (wait == Sockets::Wait::Error) break;
     const int n = sockets_.Recv(conn, buf, sizeof buf);
     if (n <= 0) break;  // the host closed its side
-    open = Handle(pending, std::string(buf, static_cast<size_t>(n)), true,
-                  [&](const char* data, size_t size) {
-                    sockets_.Send(conn, data, static_cast<int>(size));
-                  });
+    open = Handle(pending, std::string_view(buf, static_cast<size_t>(n)), true,
+                  [&](const char* data, size_t size) { return SendAll(conn, data, size); });
   }
-  printer_.DropInput(pending);
+  Drop(pending);
+  Event("connection closed");
+  Finish(conn);
+}
+
+void TcpServer::Finish(Sockets::Socket conn) {
+  std::lock_guard<std::mutex> lock(conns_mu_);
   sockets_.ShutdownBoth(conn);
   sockets_.Close(conn);
-  Event("connection closed");
+  conns_.erase(conn);
+  conns_done_.notify_all();  // under the lock: Stop cannot return before this is done
 }
 
 }  // namespace zevsim

@@ -38,15 +38,19 @@ class PosixPty final : public PseudoTerminal {
     return true;
   }
 
-  bool Write(const std::string& bytes) override {
+  bool Write(const std::string& bytes, const std::atomic<bool>* stop) override {
     size_t done = 0;
+    int waited_ms = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<size_t>(n);
+        waited_ms = 0;
       } else if (n < 0 && errno == EAGAIN) {
+        if (waited_ms >= 1000 || (stop && *stop)) return false;
         pollfd p{master_, POLLOUT, 0};
-        if (::poll(&p, 1, 1000) <= 0) return false;
+        if (::poll(&p, 1, 20) < 0 && errno != EINTR) return false;
+        waited_ms += 20;
       } else if (!(n < 0 && errno == EINTR)) {
         return false;
       }

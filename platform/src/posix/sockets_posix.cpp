@@ -108,6 +108,12 @@ class PosixSockets final : public Sockets {
     const int one = 1;
     setsockopt(static_cast<int>(s), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
+  uint16_t LocalPort(Socket s) override {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(static_cast<int>(s), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
+    return ntohs(sa.sin_port);
+  }
 
  private:
   static int PollRetry(pollfd* p, int timeout_ms) {

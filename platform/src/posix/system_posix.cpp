@@ -56,6 +56,7 @@ class PosixSystem final : public System {
     const int closed = std::fclose(f);
     return !ok ? EIO : (closed != 0 ? errno : 0);
   }
+  uint32_t ProcessId() override { return static_cast<uint32_t>(::getpid()); }
 };
 
 }  // namespace

@@ -105,6 +105,12 @@ class Win32Sockets final : public Sockets {
     ::setsockopt(static_cast<SOCKET>(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one),
                  sizeof one);
   }
+  uint16_t LocalPort(Socket s) override {
+    sockaddr_in sa{};
+    int len = sizeof sa;
+    if (::getsockname(static_cast<SOCKET>(s), reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
+    return ntohs(sa.sin_port);
+  }
 
  private:
   static Wait WaitFor(Socket s, bool write, uint32_t timeout_ms) {

@@ -54,6 +54,7 @@ class Win32System final : public System {
     ::CloseHandle(h);
     return static_cast<int>(err);
   }
+  uint32_t ProcessId() override { return ::GetCurrentProcessId(); }
 };
 
 }  // namespace

@@ -7,19 +7,18 @@ zevsim=$2
 addr=127.0.0.30
 fails=0
 tmp=$(mktemp -d)
-trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$tmp"' EXIT
-
-"$zevsim" --listen $addr --record "$tmp/record.jsonl" >"$tmp/sim.log" 2>&1 &
-sim=$!
-# Printers that cut their answer short: 100 of the 256 bytes, and none (closed at once).
-"$zevsim" --listen 127.0.0.32 --fault partial >"$tmp/sim-partial.log" 2>&1 &
-sim_partial=$!
-"$zevsim" --listen 127.0.0.33 --fault close >"$tmp/sim-close.log" 2>&1 &
-sim_close=$!
+sim= sim_partial= sim_close=
 trap 'kill $sim $sim_partial $sim_close 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"' EXIT
-for log in sim sim-partial sim-close; do
-  for _ in $(seq 50); do grep -q " on 127.0.0" "$tmp/$log.log" 2>/dev/null && break; sleep 0.1; done
-done
+
+. "$(dirname "$0")/../../zevsim/start_zevsim.sh"
+start_zevsim "$tmp/sim.log" "$zevsim" --listen $addr --record "$tmp/record.jsonl" || exit 1
+main_sim=$sim
+# Printers that cut their answer short: 100 of the 256 bytes, and none (closed at once).
+start_zevsim "$tmp/sim-partial.log" "$zevsim" --listen 127.0.0.32 --fault partial || exit 1
+sim_partial=$sim
+start_zevsim "$tmp/sim-close.log" "$zevsim" --listen 127.0.0.33 --fault close || exit 1
+sim_close=$sim
+sim=$main_sim
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 
 CHECK_DIR="$tmp"

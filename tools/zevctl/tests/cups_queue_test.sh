@@ -69,9 +69,9 @@ cat >"$T/state.json" <<'JSON'
                 {"ssid": "Cafe", "kind": 1, "level": 4, "dbm": 7}],
  "wifi_address": "192.168.1.10", "wired_address": "10.0.0.200"}
 JSON
-"$zevsim" --pty "$T/ttyZEV" --state "$T/state.json" --record "$T/record.jsonl" >"$T/sim.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -L "$T/ttyZEV" ] && break; sleep 0.1; done
+. "$(dirname "$0")/../../zevsim/start_zevsim.sh"
+start_zevsim "$T/sim.log" "$zevsim" --pty "$T/ttyZEV" --state "$T/state.json" --record "$T/record.jsonl" || exit 1
+pids+=("$sim")
 
 add() { lpadmin -p "$1" -E -v "$2" -P "$3" 2>"$T/lpadmin.err" || { cat "$T/lpadmin.err"; exit 1; }; }
 add KorvaNet "socket://$dead:9100" "$T/korva.ppd"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "sim_printer.h"
 #include "tcp_server.h"
@@ -181,6 +182,70 @@ TEST_F(NetworkExchange, CommandsArriveByteForByte) {
   EXPECT_EQ(r[1].name, "print-mode");
   EXPECT_EQ(r[1].bytes, std::string(reinterpret_cast<const char*>(block.data()), block.size()));
   EXPECT_EQ(printer.StatusBlock()[163], 0);  // the clear took effect
+}
+
+TEST_F(NetworkExchange, StopEndsAConnectionBlockedInASend) {
+  StartSim("127.0.0.20");
+  auto& sockets = platform::NativeSockets();
+  uint32_t addr = 0;
+  ASSERT_TRUE(sockets.ParseIPv4("127.0.0.20", &addr));
+  const auto s = sockets.OpenTcp();
+  ASSERT_EQ(sockets.Connect(s, addr, 9100, 1000), 0);
+  // A peer that asks and never reads: the replies fill both sides' buffers, the simulator
+  // blocks in its send, and the peer in its own.
+  std::string requests;
+  for (int i = 0; i < 1000; ++i) requests += comm::kStatusRequest;
+  std::thread peer([&] {
+    while (sockets.Send(s, requests.data(), static_cast<int>(requests.size())) > 0) {
+    }
+  });
+  uint64_t seen = 0;
+  for (int quiet = 0; quiet < 15;) {  // until nothing more is taken for 300 ms
+    sys.Sleep(20);
+    const uint64_t now = printer.ReceivedCount();
+    quiet = now == seen ? quiet + 1 : 0;
+    seen = now;
+  }
+  ASSERT_GT(seen, 0u);
+  const auto t0 = std::chrono::steady_clock::now();
+  server.Stop();
+  const auto stop_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - t0).count();
+  peer.join();  // the closed connection ends the peer's send too
+  sockets.Close(s);
+  EXPECT_LT(stop_ms, 2000) << "held by the blocked send";
+  RecordProperty("stop_ms", static_cast<int>(stop_ms));
+}
+
+TEST_F(NetworkExchange, PortZeroTakesAFreePortAndConnectionsBeyondTheLimitAreClosed) {
+  server.max_connections = 2;
+  std::string error;
+  ASSERT_TRUE(server.Start("127.0.0.19", 0, &error)) << error;
+  ASSERT_NE(server.port(), 0);
+  auto& sockets = platform::NativeSockets();
+  uint32_t addr = 0;
+  ASSERT_TRUE(sockets.ParseIPv4("127.0.0.19", &addr));
+  auto status = [&](platform::Sockets::Socket s) {
+    if (sockets.Send(s, comm::kStatusRequest.data(), 12) != 12) return std::string();
+    std::string got;
+    char buf[256];
+    while (got.size() < 256 && sockets.WaitReadable(s, 2000) == platform::Sockets::Wait::Ready) {
+      const int n = sockets.Recv(s, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  };
+  platform::Sockets::Socket conns[3];
+  for (auto& c : conns) {
+    c = sockets.OpenTcp();
+    ASSERT_EQ(sockets.Connect(c, addr, server.port(), 1000), 0);
+  }
+  EXPECT_EQ(status(conns[0]), Expected());
+  EXPECT_EQ(status(conns[1]), Expected());
+  EXPECT_EQ(status(conns[2]), "") << "a third connection is closed at once";
+  EXPECT_EQ(status(conns[0]), Expected()) << "the first two are served on";
+  for (auto c : conns) sockets.Close(c);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32  // pseudo-terminals exist only on POSIX systems
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -99,6 +101,33 @@ TEST_F(PtyExchange, NoAnswerAndPartialAnswerClearTheBuffer) {
   }
 }
 
+TEST_F(PtyExchange, ALateReplyToAnAbandonedExchangeIsNotTakenByTheNext) {
+  FaultConfig f{Fault::Late};
+  f.delay_ms = 1500;  // well after the first exchange has given up
+  Start(f);
+  const std::string old_block = printer.StatusBlock();
+  {
+    Zev80uiComm comm(Platform());
+    comm.GetPrinterName();
+    ASSERT_EQ(comm.BidiComGetPrinterStatus(), 0);
+  }
+  // The printer changes meanwhile and answers at once from now on; its late reply to the
+  // abandoned request still arrives on the line before the next exchange starts.
+  SimState s = printer.State();
+  s.serial = "ZV2599999";
+  s.errors = {3};
+  s.fault = {};
+  printer.SetState(s);
+  zev::platform::NativeSystem().Sleep(f.delay_ms + 500);
+  ASSERT_NE(printer.StatusBlock(), old_block);
+
+  Zev80uiComm comm(Platform());
+  comm.GetPrinterName();
+  ASSERT_EQ(comm.BidiComGetPrinterStatus(), 1);
+  EXPECT_EQ(std::string(comm.status_block.begin(), comm.status_block.end()), printer.StatusBlock())
+      << "the reply of the abandoned exchange was taken for this one";
+}
+
 TEST_F(PtyExchange, NavigatorScanSettingsAndReset) {
   Start();
   NaviComm navi(Platform());
@@ -124,6 +153,30 @@ TEST_F(PtyExchange, NavigatorScanSettingsAndReset) {
   EXPECT_EQ(r[0].name, "wifi-scan");
   EXPECT_EQ(r[1].bytes, cmd);
   EXPECT_EQ(r[2].name, "net-reset");
+}
+
+TEST_F(PtyExchange, StopIsNotHeldByAHostThatDoesNotRead) {
+  Start();
+  const int fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  // Far more replies than the line holds (256 kB), and nobody reads them.
+  std::string requests;
+  for (int i = 0; i < 1000; ++i) requests += kStatusRequest;
+  ASSERT_GT(::write(fd, requests.data(), requests.size()), 0);
+  uint64_t seen = 0;
+  for (int quiet = 0; quiet < 15;) {  // until nothing more is taken for 300 ms
+    zev::platform::NativeSystem().Sleep(20);
+    const uint64_t now = printer.ReceivedCount();
+    quiet = now == seen ? quiet + 1 : 0;
+    seen = now;
+  }
+  ASSERT_GT(seen, 0u);
+  const auto t0 = std::chrono::steady_clock::now();
+  server.Stop();
+  const auto stop_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - t0).count();
+  ::close(fd);
+  EXPECT_LT(stop_ms, 2000) << "held by replies nobody reads";
 }
 
 TEST_F(PtyExchange, TheLinkIsRemovedWithTheServerAndNeverReplacesAFile) {

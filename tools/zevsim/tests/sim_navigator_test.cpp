@@ -9,7 +9,7 @@ namespace {
 
 std::string Feed(SimPrinter& p, const std::string& bytes, size_t* replies = nullptr) {
   std::string pending;
-  const auto r = p.Feed(pending, bytes);
+  const auto r = p.Feed(pending, bytes).replies;
   if (replies) *replies = r.size();
   return r.empty() ? std::string() : r.front();
 }
@@ -87,6 +87,10 @@ TEST(SimNavigator, AddressDigits) {
   EXPECT_EQ(AddressDigits("1.2.3"), "");
   EXPECT_EQ(AddressDigits("1.2.3.4x"), "");
   EXPECT_EQ(AddressDigits(""), "");
+  EXPECT_EQ(AddressDigits("01.2.3.4"), "001002003004");
+  for (const char* bad : {"1.2.3.4444", "1..3.4", " 1.2.3.4", "+1.2.3.4", "-1.2.3.4", "1.2.3.4.",
+                          "99999999999.1.1.1", "1.2.3.4 "})
+    EXPECT_EQ(AddressDigits(bad), "") << bad;
 }
 
 }  // namespace

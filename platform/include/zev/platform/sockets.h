@@ -37,6 +37,8 @@ class Sockets {
   virtual Socket Accept(Socket listener) = 0;
   // Sends each write at once, so that separate writes become separate segments.
   virtual void SetNoDelay(Socket s) = 0;
+  // The port a socket is bound to (a listener bound to port 0 gets a free one); 0 unknown.
+  virtual uint16_t LocalPort(Socket) { return 0; }
 };
 
 Sockets& NativeSockets();

@@ -27,6 +27,9 @@ class System {
   virtual bool WideToAnsi(std::u16string_view text, std::string& out) = 0;
   // Appends bytes to a file, creating it when missing. 0, or the error number.
   virtual int AppendToFile(std::u16string_view path, std::string_view bytes) = 0;
+  // The running process's id (for a program that announces itself to the script that
+  // started it); 0 where there is none.
+  virtual uint32_t ProcessId() { return 0; }
 };
 
 System& NativeSystem();
