@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ParseSettings(document, openFlags, s) != 0) continue;
     CorrectionPlan plan;
     BuildPlan(s, plan);
-    ValidateSettings(s);
+    ValidateSettings(s, plan);
     for (const auto& [no, table] : s.tables) {
       for (int p = 0; p < 256; ++p) {
         std::uint8_t v = static_cast<std::uint8_t>(p);
