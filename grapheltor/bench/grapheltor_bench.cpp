@@ -3,9 +3,11 @@
 // same page, timed side by side in the same iterations; and the peak memory of one conversion
 // (open + load + convert) in a fresh process per kind.
 //   grapheltor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// Counters: ratio = conversion time / labelling time (medians of the iterations), regions =
-// regions of the labelled mask, peak_MB = peak resident memory of the fresh process (10^6 bytes),
-// base_MB = its resident memory before the converter was opened.
+// Counters: ratio = conversion time / labelling time (medians of the iterations; the labelling
+// gets fresh outputs as any caller's first call does), ratio_warm = the same against a labelling
+// into outputs it filled before, regions = regions of the labelled mask (gray 0..127), peak_MB =
+// peak resident memory of the fresh process (10^6 bytes), base_MB = its resident memory before
+// the converter was opened (the libraries).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap.h"
 #include "converter.h"
 #include "grapheltor.h"
 #include "pages.h"
@@ -134,22 +137,20 @@ void BM_Page(benchmark::State& state, Kind k) {
   BuildPlan(c.settings_, c.plan_);
   c.source_ = page;
   c.SetAdjustment(kAdjust[0], kAdjust[1], kAdjust[2], kAdjust[3], kAdjust[4]);
-  // The bitmap must be the documented step-by-step result.
+  // The bitmap must be byte for byte the one of the documented step-by-step path.
   {
-    cv::Mat fast;
-    if (!c.FastCorrected(&fast, nullptr)) {
-      state.SkipWithError("fast path refused");
-      return;
-    }
-    const cv::Mat reference = c.ReferenceRaster();
-    if (fast.size() != reference.size() || cv::countNonZero(fast != reference) != 0) {
-      state.SkipWithError("fast path differs from the step-by-step path");
+    const BitmapPtr reference = MakeBitmap(c.ReferenceRaster());
+    void* bmp = nullptr;
+    if (c.GrayScaleBitmap(&bmp, 0) != GRAPHELTOR_STATUS_SUCCESS || !reference ||
+        std::memcmp(bmp, reference.get(), kBmpHeaderSize + BmpStride(page.cols) * page.rows) != 0) {
+      state.SkipWithError("the conversion differs from the step-by-step path");
       return;
     }
   }
   cv::Mat mask;
   cv::inRange(page, cv::Scalar(0), cv::Scalar(127), mask);
-  std::vector<double> convert, label;
+  std::vector<double> convert, label, warm;
+  cv::Mat warmLabels, warmStats, warmCentroids;
   int regions = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -163,14 +164,20 @@ void BM_Page(benchmark::State& state, Kind k) {
       benchmark::DoNotOptimize(labels.data);
     }
     const auto t2 = std::chrono::steady_clock::now();
+    // The same labelling into outputs it wrote before: no fresh memory to touch.
+    cv::connectedComponentsWithStats(mask, warmLabels, warmStats, warmCentroids, 8, CV_32S);
+    benchmark::DoNotOptimize(warmLabels.data);
+    const auto t3 = std::chrono::steady_clock::now();
     convert.push_back(Seconds(t0, t1));
     label.push_back(Seconds(t1, t2));
+    warm.push_back(Seconds(t2, t3));
     state.SetIterationTime(Seconds(t0, t1));
   }
-  const double conv = Median(convert), lab = Median(label);
+  const double conv = Median(convert), lab = Median(label), lab2 = Median(warm);
   state.counters["convert_ms"] = conv * 1e3;
   state.counters["label_ms"] = lab * 1e3;
   state.counters["ratio"] = conv / lab;
+  state.counters["ratio_warm"] = conv / lab2;
   state.counters["regions"] = regions;
   static std::map<Kind, Peak> peaks;
   if (!peaks.count(k)) peaks[k] = MeasurePeak(k);

@@ -369,4 +369,30 @@ void AdjustmentMap::Row(const RowSource& w, int y, std::uint8_t* out) const {
   }
 }
 
+StreamedAdjustment::StreamedAdjustment(const AdjustmentMap& map, int cols, int rows, RowTarget out)
+    : map_(map), cols_(cols), rows_(rows), out_(std::move(out)),
+      window_(std::max<std::int64_t>(1, std::min<std::int64_t>(map.Window(), rows))),
+      ring_(static_cast<std::size_t>(window_) * static_cast<std::size_t>(cols)) {}
+
+std::uint8_t* StreamedAdjustment::Produce(int y) {
+  Flush(y);
+  return ring_.data() + static_cast<std::size_t>(y % window_) * static_cast<std::size_t>(cols_);
+}
+
+void StreamedAdjustment::Finish() { Flush(rows_); }
+
+// Writes every adjusted row whose unadjusted rows are all among the first `done`. A pending row
+// reads rows from `done` on, and no row reads more than the window, so the ring slot of row
+// done - window is free when row `done` arrives.
+void StreamedAdjustment::Flush(int done) {
+  const auto slot = [this](int r) -> const std::uint8_t* {
+    return ring_.data() + static_cast<std::size_t>(r % window_) * static_cast<std::size_t>(cols_);
+  };
+  for (; next_ < rows_; ++next_) {
+    std::int64_t first, last;
+    if (map_.Reads(next_, first, last) && std::min<std::int64_t>(last, rows_ - 1) >= done) break;
+    map_.Row(slot, next_, out_(next_));
+  }
+}
+
 }  // namespace grapheltor

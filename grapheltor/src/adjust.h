@@ -58,4 +58,27 @@ class AdjustmentMap {
   std::int64_t window_ = 1;
 };
 
+// Adjusted rows written while the unadjusted ones are produced, top to bottom: each produced
+// row waits in a window of map.Window() rows only as long as adjusted rows still read it.
+class StreamedAdjustment {
+ public:
+  using RowTarget = std::function<std::uint8_t*(int y)>;
+  // `out` gives where adjusted row y goes; rows = rows of the raster.
+  StreamedAdjustment(const AdjustmentMap& map, int cols, int rows, RowTarget out);
+  // Where unadjusted row y goes, to be called for y = 0, 1, ... in order; the adjusted rows
+  // that need no later row are written first.
+  std::uint8_t* Produce(int y);
+  // Writes the adjusted rows still missing once every unadjusted row was produced.
+  void Finish();
+
+ private:
+  void Flush(int done);
+  const AdjustmentMap& map_;
+  int cols_, rows_;
+  RowTarget out_;
+  std::int64_t window_;
+  std::vector<std::uint8_t> ring_;
+  int next_ = 0;  // the next adjusted row to write
+};
+
 }  // namespace grapheltor

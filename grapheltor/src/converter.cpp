@@ -217,14 +217,13 @@ bool LibOpenCV::FastCorrected(cv::Mat* raster, BitmapPtr* bitmap) {
     if (raster) {
       *raster = out;
     } else {
-      *bitmap = MakeBitmap(out);
+      *bitmap = MakeBitmap(out, std::move(*bitmap));
     }
     return true;
   }
 
-  // One pass straight into the bitmap's rows (last row first): corrected rows wait in a window
-  // only as long as the adjusted rows still read them.
-  BitmapPtr bmp = AllocateBitmap(cols, rows);
+  // One pass straight into the bitmap's rows (last row first), through the adjustment.
+  BitmapPtr bmp = AllocateBitmap(cols, rows, std::move(*bitmap));
   if (!bmp) {
     *bitmap = nullptr;
     return true;
@@ -236,23 +235,9 @@ bool LibOpenCV::FastCorrected(cv::Mat* raster, BitmapPtr* bitmap) {
   if (!(a.originX || a.originY || a.xAxis || a.yAxisLeft || a.yAxisRight)) {
     fast.Run(source_, startWhite, bitmapRow);
   } else {
-    const std::int64_t window = std::min<std::int64_t>(map.Window(), rows);
-    std::vector<std::uint8_t> ring(static_cast<std::size_t>(window) * static_cast<std::size_t>(cols));
-    const auto slot = [&](int y) { return ring.data() + static_cast<std::size_t>(y % window) * cols; };
-    int next = 0;  // the next adjusted row to write
-    // Writes every adjusted row whose corrected rows are all among the first `done`.
-    const auto flush = [&](int done) {
-      for (; next < rows; ++next) {
-        std::int64_t first, last;
-        if (map.Reads(next, first, last) && std::min<std::int64_t>(last, rows - 1) >= done) break;
-        map.Row(slot, next, bitmapRow(next));
-      }
-    };
-    fast.Run(source_, startWhite, [&](int y) {
-      flush(y);
-      return slot(y);
-    });
-    flush(rows);
+    StreamedAdjustment adjusted(map, cols, rows, bitmapRow);
+    fast.Run(source_, startWhite, [&](int y) { return adjusted.Produce(y); });
+    adjusted.Finish();
   }
   writeAdjustTraces();
   *bitmap = std::move(bmp);
@@ -271,12 +256,13 @@ int LibOpenCV::GrayScaleBitmap(void** bitmap, int bitmapFlags) {
     *bitmap = bmp.release();
     return GRAPHELTOR_STATUS_SUCCESS;
   }
-  grayBitmap_.reset();
+  // The previous result's block is recycled when it has the same size (it is no longer valid
+  // for the caller either way).
+  BitmapPtr bmp = std::move(grayBitmap_);
   cv::Mat w;
-  BitmapPtr bmp;
   if (!FastCorrected(nullptr, &bmp)) {
     w = ReferenceRaster();
-    bmp = MakeBitmap(w);
+    bmp = MakeBitmap(w, std::move(bmp));
   }
   if (!bmp) return GRAPHELTOR_STATUS_ERROR;
   grayBitmap_ = std::move(bmp);

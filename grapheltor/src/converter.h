@@ -62,7 +62,8 @@ class LibOpenCV {
   // (with region lists in the trace and every dump).
   cv::Mat ReferenceRaster();
   // The same raster by the fast path; false when the fast path does not apply (trace with
-  // region lists, debug images, overlapping gray ranges). Exactly one of raster / bitmap is set.
+  // region lists, debug images). Exactly one of raster / bitmap is set; a block in *bitmap on
+  // entry is reused when its size fits.
   bool FastCorrected(cv::Mat* raster, BitmapPtr* bitmap);
 
   std::uint32_t interactive_ = 0;

@@ -207,7 +207,9 @@ TEST(ImageFormats, SizeReadFromTheHeaderAndBounded) {
       EXPECT_EQ(DecodableBytes(bytes), z.decodable) << f.name << " " << z.w << "x" << z.h;
     }
     // A zero side is no picture (WebP headers store the sides less one).
-    if (f.make != WebpHeader) EXPECT_FALSE(DecodableBytes(f.make(0, 5))) << f.name;
+    if (f.make != WebpHeader) {
+      EXPECT_FALSE(DecodableBytes(f.make(0, 5))) << f.name;
+    }
   }
   // Sizes beyond 32 bits from a PNM header.
   EXPECT_FALSE(DecodableBytes("P5 99999999999 2 255 "));

@@ -364,7 +364,9 @@ TEST(Acquisition, A4Sizes) {
     // The page and the resized part are a few pages of pixels, whatever the picture's shape.
     const double grown = gtest_util::PeakGrowthMB([&] { status = ReadImageA4FixSize(h, wide.c_str()); });
     ASSERT_EQ(status, GRAPHELTOR_STATUS_SUCCESS);
-    if (grown >= 0) EXPECT_LT(grown, 80) << c.w << "x" << c.h;
+    if (grown >= 0) {
+      EXPECT_LT(grown, 80) << c.w << "x" << c.h;
+    }
     void* bmp = nullptr;
     ASSERT_EQ(GetSrcBitmap(h, &bmp), GRAPHELTOR_STATUS_SUCCESS);
     const Bmp b = ParseBmp(bmp);
@@ -398,7 +400,9 @@ TEST(Acquisition, OnlyKnownPictureFormatsReachADecoder) {
     int status = -5;
     const double grown = gtest_util::PeakGrowthMB([&] { status = ReadImageFileA(h, (dir / name).c_str()); });
     EXPECT_EQ(status, GRAPHELTOR_STATUS_READIMAGE_ERROR) << name;
-    if (grown >= 0) EXPECT_LT(grown, 40) << name;
+    if (grown >= 0) {
+      EXPECT_LT(grown, 40) << name;
+    }
     EXPECT_EQ(ReadImageBytes(h, bytes.data(), static_cast<int>(bytes.size())), GRAPHELTOR_STATUS_READIMAGE_ERROR)
         << name;
     std::wstring wide;

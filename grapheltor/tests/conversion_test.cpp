@@ -332,3 +332,31 @@ TEST(Edges, ThresholdsFromOtsuStayInForce) {
   EXPECT_EQ(conv.edge_.threshold1, t / 2);
   EXPECT_GT(cv::countNonZero(out == 0), 0);  // with 500/900 no edge would have been found
 }
+
+TEST(FastConversion, RepeatedConversionsReuseTheBlockOnlyWhenTheSizeFits) {
+  Converter conv;
+  conv.settings_ = SettingsCases()[0].settings;
+  BuildPlan(conv.settings_, conv.plan_);
+  const struct {
+    cv::Mat picture;
+    AdjustmentParameters adjust;
+  } steps[] = {
+      {gtest_util::SyntheticDrawing(90, 70, 4), {0, 0, 0, 0, 0}},
+      {gtest_util::SyntheticDrawing(90, 70, 5), {2, 3, 4, 1, 5}},   // same size: the block is reused
+      {gtest_util::SyntheticDrawing(91, 70, 6), {0, 0, 0, 0, 0}},   // another size: a new block
+      {gtest_util::SyntheticDrawing(91, 70, 6), {-3, 0, 0, 6, 0}},
+  };
+  for (const auto& step : steps) {
+    conv.source_ = step.picture;
+    conv.adjust_ = step.adjust;
+    void* bmp = nullptr;
+    ASSERT_EQ(conv.GrayScaleBitmap(&bmp, 0), 0);
+    const auto parsed = gtest_util::ParseBmp(bmp);
+    const cv::Mat reference = conv.ReferenceRaster();
+    ASSERT_EQ(parsed.width, reference.cols);
+    ASSERT_EQ(parsed.height, reference.rows);
+    EXPECT_TRUE(Same(cv::Mat(reference.rows, reference.cols, CV_8UC1, const_cast<std::uint8_t*>(parsed.pixels.data())),
+                     reference))
+        << Describe(step.adjust);
+  }
+}

@@ -209,7 +209,9 @@ TEST(SettingsNumbers, ExponentsBeyondTheDoubleRangeAreStillNumbers) {
                          0, &status);
     ASSERT_EQ(status, GRAPHELTOR_STATUS_SUCCESS) << c.value;
     ASSERT_EQ(s.tables.count(1), c.stored ? 1u : 0u) << c.value;
-    if (c.stored) EXPECT_EQ(s.tables.at(1).ranges.at({0, 9}), c.expected) << c.value;
+    if (c.stored) {
+      EXPECT_EQ(s.tables.at(1).ranges.at({0, 9}), c.expected) << c.value;
+    }
   }
 }
 
