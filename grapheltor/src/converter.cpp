@@ -1,6 +1,5 @@
 #include "converter.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <cmath>
 #include <numeric>
 #include <opencv2/imgproc.hpp>

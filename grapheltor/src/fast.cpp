@@ -170,8 +170,8 @@ class GroupPass {
 
   // Labels the source's regions of every class of the group.
   void Label();
-  // Writes the corrected rows: from `base` (the source, or white when base is null and
-  // `white`), or in place when `inPlace`.
+  // Writes the corrected rows into `out`, starting from the source (from white with
+  // startWhite), or from what an earlier pass left there when `inPlace`.
   void Write(const RowTarget& out, bool startWhite, bool inPlace);
 
  private:

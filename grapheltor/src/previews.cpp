@@ -1,8 +1,6 @@
 // Preview operations of interactive converters.
-#include <cstring>
+#include <cstdlib>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <vector>
 
 #include "converter.h"
 #include "decode.h"
