@@ -299,8 +299,8 @@ int ValidateSettings(const ConverterSettings& s, const CorrectionPlan& plan) {
     error = true;
   }
   if (plan.overLimit) {
-    trace::Linef("諧調範囲数エラー 上限=%zu件 テーブルとの組合せ上限=%zu件", kMaxGrayRanges,
-                 kMaxRangeTablePairs);
+    trace::Line("諧調範囲数エラー 上限=" + std::to_string(kMaxGrayRanges) + "件 テーブルとの組合せ上限=" +
+                std::to_string(kMaxRangeTablePairs) + "件");
     error = true;
   }
   if (!error)

@@ -1,7 +1,9 @@
 // Which bytes may reach a decoder, the size read from headers, A4 sizing without the whole
 // resize, and files written whole or not at all.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <opencv2/imgcodecs.hpp>
@@ -300,6 +302,7 @@ TEST(WholeFile, ReplacesTheOldFileOrLeavesItAsItWas) {
   const std::string target = dir / "out.bmp";
   gtest_util::WriteFile(target, "the good old file");
   const std::string big(100000, 'x');
+#ifndef _WIN32
   // A file-size limit cuts the write short: the old file stays, nothing else is left.
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
@@ -313,6 +316,7 @@ TEST(WholeFile, ReplacesTheOldFileOrLeavesItAsItWas) {
   EXPECT_FALSE(cut);
   EXPECT_EQ(gtest_util::ReadFile(target), "the good old file");
   EXPECT_EQ(gtest_util::ListFolder(dir.path()), std::vector<std::string>{"out.bmp"});
+#endif
   // A folder that does not exist: nothing written.
   EXPECT_FALSE(WriteWholeFile(dir / "missing/out.bmp", big.data(), big.size()));
   // Otherwise the new content replaces the old at once.
