@@ -29,14 +29,14 @@ function(zev_add_test)
     PROPERTIES ${properties})
 endfunction()
 
-# zev_add_fuzzer(NAME name SOURCES ... LIBS ... SECONDS n [SEEDS folder])
+# zev_add_fuzzer(NAME name SOURCES ... LIBS ... SECONDS n [SEEDS folder] [ARGS libFuzzer options...])
 # A libFuzzer target, built only in the fuzz preset (clang), run by CTest for a bounded time;
 # the target "fuzzers" builds them all and nothing else.
 # SEEDS is a folder of seed inputs in the source tree; it is read, never written (new inputs
 # go to the corpus folder in the build tree). An undefined-behaviour report ends the run as a
 # finding, like a crash.
 function(zev_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME;SECONDS;SEEDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SECONDS;SEEDS" "SOURCES;LIBS;ARGS" ${ARGN})
   if(NOT ZEV_FUZZ)
     return()
   endif()
@@ -57,7 +57,7 @@ function(zev_add_fuzzer)
   math(EXPR limit "${F_SECONDS} + 120")
   add_test(NAME ${F_NAME}
            COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
-                   -print_final_stats=1 ${corpus} ${seeds})
+                   -print_final_stats=1 ${F_ARGS} ${corpus} ${seeds})
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${limit} LABELS fuzz)
   set_property(GLOBAL APPEND PROPERTY ZEV_FUZZERS ${F_NAME})
 endfunction()

@@ -17,9 +17,31 @@ constexpr double kDpiLong = 305.0;   // Y, along the feed
 double MmX(std::int64_t px) { return static_cast<double>(px) / kDpiShort * 25.4; }
 double MmY(std::int64_t px) { return static_cast<double>(px) / kDpiLong * 25.4; }
 
-void TraceParameterError(bool logOutput, int cols, int rows, const AdjustmentParameters& a) {
+// Where the adjustment's traces go: to the log at once, or held for the caller to write after
+// the traces that must come first.
+class Traces {
+ public:
+  explicit Traces(std::vector<std::string>* held = nullptr) : held_(held) {}
+  void Line(const std::string& text) const {
+    if (!trace::IsOpen()) return;
+    if (held_) {
+      held_->push_back(text);
+    } else {
+      trace::Line(text);
+    }
+  }
+  template <class... Args>
+  void Linef(const char* format, Args... args) const {
+    if (trace::IsOpen()) Line(trace::Format(format, args...));
+  }
+
+ private:
+  std::vector<std::string>* held_;
+};
+
+void TraceParameterError(const Traces& out, bool logOutput, int cols, int rows, const AdjustmentParameters& a) {
   if (!logOutput) return;
-  trace::Line("画像サイズ調整、パラメータ異常：\n 入力画像 (width=" + std::to_string(cols) +
+  out.Line("画像サイズ調整、パラメータ異常：\n 入力画像 (width=" + std::to_string(cols) +
               "height=" + std::to_string(rows) + ")\n パラメータ (X軸調整=" + std::to_string(a.xAxis) +
               " Y軸調整(左)=" + std::to_string(a.yAxisLeft) + " Y軸調整(右)=" +
               std::to_string(a.yAxisRight) + ")");
@@ -57,19 +79,19 @@ struct StripPlan {
 };
 
 // The strips of the vertical stretch with their traces; false for the degenerate width 0.
-bool PlanStrips(int cols, std::int64_t l, std::int64_t rt, std::vector<StripPlan>& strips) {
+bool PlanStrips(const Traces& out, int cols, std::int64_t l, std::int64_t rt, std::vector<StripPlan>& strips) {
   const std::int64_t m = std::llabs(l - rt);
   const std::int64_t f = m ? cols / (m + 1) : cols;
   if (f == 0) return false;
   const int step = l < rt ? 1 : -1;
-  trace::Linef("Y軸変位(左)=%dpixel(%.1fmm) Y軸変位(右)=%dpixel(%.1fmm) X増分=%dpixel(%.1fmm)",
+  out.Linef("Y軸変位(左)=%dpixel(%.1fmm) Y軸変位(右)=%dpixel(%.1fmm) X増分=%dpixel(%.1fmm)",
                static_cast<int>(l), MmY(l), static_cast<int>(rt), MmY(rt), static_cast<int>(f), MmX(f));
   std::int64_t d = l;
   for (std::int64_t s = 0;;) {
     const std::int64_t e = std::min<std::int64_t>(s + f, cols);
     if (e == cols) d = rt;
     strips.push_back({static_cast<int>(s), static_cast<int>(e), d});
-    trace::Linef("Y軸調整 変位=%dpixel(%.1fmm) X範囲=%d～%dpixel(%.1f～%.1fmm)", static_cast<int>(d),
+    out.Linef("Y軸調整 変位=%dpixel(%.1fmm) X範囲=%d～%dpixel(%.1f～%.1fmm)", static_cast<int>(d),
                  MmY(d), static_cast<int>(s), static_cast<int>(e), MmX(s), MmX(e));
     if (e == cols) break;
     s = e;
@@ -81,7 +103,7 @@ bool PlanStrips(int cols, std::int64_t l, std::int64_t rt, std::vector<StripPlan
 
 // The per-row shifts of the horizontal shear with their traces; false when the spacing of the
 // extra steps would be 0.
-bool PlanShear(int rows, std::int64_t x, std::vector<std::int32_t>& shifts) {
+bool PlanShear(const Traces& out, int rows, std::int64_t x, std::vector<std::int32_t>& shifts) {
   const std::int64_t m = std::llabs(x);
   std::int64_t u = static_cast<std::int64_t>(std::ceil(static_cast<double>(rows) / (static_cast<double>(m) + 1)));
   if (u == 0) u = 1;
@@ -92,17 +114,17 @@ bool PlanShear(int rows, std::int64_t x, std::vector<std::int32_t>& shifts) {
     if (w == 0) return false;
   }
   const std::int64_t a = static_cast<std::int64_t>(std::ceil(static_cast<double>(m) / rows / static_cast<double>(u)));
-  trace::Linef("X軸調整 変位総量=%dpixel(%.2fmm) Y軸間隔=%dpixel(%.1fmm) X軸増分=%dpixel(%.1fmm)",
+  out.Linef("X軸調整 変位総量=%dpixel(%.2fmm) Y軸間隔=%dpixel(%.1fmm) X軸増分=%dpixel(%.1fmm)",
                static_cast<int>(x), MmX(x), static_cast<int>(u), MmY(u), static_cast<int>(a), MmX(a));
   std::int64_t shift = 0, remaining = m;
-  trace::Linef("X軸調整 Y=%dpixel(%.1fmm) 変位=%dpixel(%.2fmm)", 0, MmY(0), 0, MmX(0));
+  out.Linef("X軸調整 Y=%dpixel(%.1fmm) 変位=%dpixel(%.2fmm)", 0, MmY(0), 0, MmX(0));
   shifts.resize(static_cast<std::size_t>(rows));
   for (int i = 0; i < rows; ++i) {
     if (v >= 1 && i > 0 && i % w == 0) shift += a;
     if (remaining > 0 && i > 0 && i % u == 0) {
       --remaining;
       shift = i + u >= rows ? m : shift + a;
-      trace::Linef("X軸調整 Y=%dpixel(%.1fmm) 変位=%dpixel(%.2fmm)", i, MmY(i), static_cast<int>(shift),
+      out.Linef("X軸調整 Y=%dpixel(%.1fmm) 変位=%dpixel(%.2fmm)", i, MmY(i), static_cast<int>(shift),
                    MmX(shift));
     }
     // A shift beyond the width moves the whole row out: no pixel of it stays.
@@ -123,14 +145,14 @@ bool SizeAdjustReference(cv::Mat& v, const AdjustmentParameters& a, bool logOutp
   if (!Sized(a)) return true;
   const int cols = v.cols;
   if (!ParametersFit(cols, v.rows, a)) {
-    TraceParameterError(logOutput, cols, v.rows, a);
+    TraceParameterError(Traces(), logOutput, cols, v.rows, a);
     return false;
   }
   cv::Mat result = v;
   if (a.yAxisLeft || a.yAxisRight) {
     std::vector<StripPlan> plan;
-    if (!PlanStrips(cols, a.yAxisLeft, a.yAxisRight, plan)) {
-      TraceParameterError(logOutput, cols, v.rows, a);
+    if (!PlanStrips(Traces(), cols, a.yAxisLeft, a.yAxisRight, plan)) {
+      TraceParameterError(Traces(), logOutput, cols, v.rows, a);
       return false;
     }
     std::vector<cv::Mat> strips;
@@ -154,8 +176,8 @@ bool SizeAdjustReference(cv::Mat& v, const AdjustmentParameters& a, bool logOutp
   }
   if (a.xAxis) {
     std::vector<std::int32_t> shifts;
-    if (!PlanShear(result.rows, a.xAxis, shifts)) {
-      TraceParameterError(logOutput, cols, v.rows, a);
+    if (!PlanShear(Traces(), result.rows, a.xAxis, shifts)) {
+      TraceParameterError(Traces(), logOutput, cols, v.rows, a);
       return false;
     }
     cv::Mat sheared(result.rows, cols, CV_8UC1);
@@ -202,51 +224,101 @@ void AdjustRasterReference(cv::Mat& r, const AdjustmentParameters& a, bool logOu
   r = out;
 }
 
-AdjustmentMap::AdjustmentMap(int cols, int rows, const AdjustmentParameters& a, bool logOutput)
+namespace {
+// The strip of columns [begin, end) with displacement d, as StripRows builds it.
+void StripShape(int rows, std::int64_t d, std::int64_t& interval, std::int64_t& count, std::int64_t& height) {
+  interval = 1;
+  count = 0;
+  height = rows;
+  if (d == 0) return;
+  const std::int64_t m = d < 0 ? -d : d;
+  interval = static_cast<std::int64_t>(std::ceil(static_cast<double>(rows) / (static_cast<double>(m) + 1)));
+  if (interval == 0) interval = 1;
+  // Rows interval, 2 interval, ... are doubled or left out, as long as any remain.
+  count = std::min<std::int64_t>(m, (rows - 1) / interval);
+  height = d > 0 ? rows + count : rows - count;
+}
+}  // namespace
+
+AdjustmentMap::AdjustmentMap(int cols, int rows, const AdjustmentParameters& a, bool logOutput,
+                             std::vector<std::string>* heldTraces)
     : cols_(cols), rows_(rows), originX_(a.originX), originY_(a.originY), height_(rows) {
   const auto identity = [&] {
-    strips_.assign(1, Strip{0, cols, StripRows(rows, 0)});
+    strips_.assign(1, Strip{0, cols, 0, 1, 0, rows});
     height_ = rows;
     shearSign_ = 0;
     shifts_.clear();
   };
+  const Traces traces(heldTraces);
   identity();
+  const auto measure = [&] {
+    window_ = 1;
+    for (int y = 0; y < height_; ++y) {
+      std::int64_t first, last;
+      if (Reads(y, first, last)) window_ = std::max(window_, last - first + 1);
+    }
+  };
   if (!Sized(a)) return;
   if (!ParametersFit(cols, rows, a)) {
-    TraceParameterError(logOutput, cols, rows, a);
+    TraceParameterError(traces, logOutput, cols, rows, a);
     return;
   }
   if (a.yAxisLeft || a.yAxisRight) {
     std::vector<StripPlan> plan;
-    if (!PlanStrips(cols, a.yAxisLeft, a.yAxisRight, plan)) {
-      TraceParameterError(logOutput, cols, rows, a);
+    if (!PlanStrips(traces, cols, a.yAxisLeft, a.yAxisRight, plan)) {
+      TraceParameterError(traces, logOutput, cols, rows, a);
       return;
     }
     strips_.clear();
     height_ = 0;
     for (const StripPlan& p : plan) {
-      strips_.push_back(Strip{p.begin, p.end, StripRows(rows, p.d)});
-      height_ = std::max(height_, static_cast<int>(strips_.back().rows.size()));
+      Strip s{p.begin, p.end, p.d, 1, 0, rows};
+      StripShape(rows, p.d, s.interval, s.count, s.height);
+      strips_.push_back(s);
+      height_ = std::max<int>(height_, static_cast<int>(s.height));
     }
   }
   if (a.xAxis) {
-    if (!PlanShear(height_, a.xAxis, shifts_)) {
-      TraceParameterError(logOutput, cols, rows, a);
+    if (!PlanShear(traces, height_, a.xAxis, shifts_)) {
+      TraceParameterError(traces, logOutput, cols, rows, a);
       identity();
       return;
     }
     shearSign_ = a.xAxis > 0 ? 1 : -1;
   }
+  measure();
+}
+
+std::int64_t AdjustmentMap::StripRow(const Strip& s, int y) const {
+  if (y >= s.height) return -1;
+  if (s.d == 0) return y;
+  if (s.d > 0) return y - std::min<std::int64_t>(s.count, y / (s.interval + 1));
+  if (y == 0) return 0;
+  if (s.interval == 1) return y + s.count;
+  return y + std::min<std::int64_t>(s.count, (y - 1) / (s.interval - 1));
+}
+
+bool AdjustmentMap::Reads(int y, std::int64_t& first, std::int64_t& last) const {
+  if (y >= height_) return false;
+  bool any = false;
+  for (const Strip& s : strips_) {
+    const std::int64_t r = StripRow(s, y);
+    if (r < 0) continue;
+    const std::int64_t w = r - originY_;
+    first = any ? std::min(first, w) : w;
+    last = any ? std::max(last, w) : w;
+    any = true;
+  }
+  return any;
 }
 
 // Columns [x0, x1) of row `row` of the origin-shifted raster.
-void AdjustmentMap::CopyShifted(const cv::Mat& w, int row, int x0, int x1, std::uint8_t* out) const {
-  const std::int64_t srcRow = std::int64_t{row} - originY_;
+void AdjustmentMap::CopyShifted(const RowSource& w, std::int64_t row, int x0, int x1, std::uint8_t* out) const {
+  const std::int64_t srcRow = row - originY_;
   if (srcRow < 0 || srcRow >= rows_) {
     std::memset(out, 255, static_cast<std::size_t>(x1 - x0));
     return;
   }
-  const std::uint8_t* src = w.ptr<std::uint8_t>(static_cast<int>(srcRow));
   // Source columns x - originX for x in [x0, x1), clipped to the raster.
   const std::int64_t lo = std::clamp<std::int64_t>(std::int64_t{originX_}, x0, x1);
   const std::int64_t hi = std::clamp<std::int64_t>(std::int64_t{cols_} + originX_, x0, x1);
@@ -254,18 +326,20 @@ void AdjustmentMap::CopyShifted(const cv::Mat& w, int row, int x0, int x1, std::
     std::memset(out, 255, static_cast<std::size_t>(x1 - x0));
     return;
   }
+  const std::uint8_t* src = w(static_cast<int>(srcRow));
   std::memset(out, 255, static_cast<std::size_t>(lo - x0));
   std::memcpy(out + (lo - x0), src + (lo - originX_), static_cast<std::size_t>(hi - lo));
   std::memset(out + (hi - x0), 255, static_cast<std::size_t>(x1 - hi));
 }
 
 // Columns [x0, x1) of row y of the stretched raster.
-void AdjustmentMap::CopyStretched(const cv::Mat& w, int y, int x0, int x1, std::uint8_t* out) const {
+void AdjustmentMap::CopyStretched(const RowSource& w, int y, int x0, int x1, std::uint8_t* out) const {
   for (const Strip& s : strips_) {
     const int a = std::max(x0, s.begin), b = std::min(x1, s.end);
     if (a >= b) continue;
-    if (static_cast<std::size_t>(y) < s.rows.size()) {
-      CopyShifted(w, s.rows[static_cast<std::size_t>(y)], a, b, out + (a - x0));
+    const std::int64_t row = StripRow(s, y);
+    if (row >= 0) {
+      CopyShifted(w, row, a, b, out + (a - x0));
     } else {
       std::memset(out + (a - x0), 255, static_cast<std::size_t>(b - a));
     }
@@ -273,6 +347,10 @@ void AdjustmentMap::CopyStretched(const cv::Mat& w, int y, int x0, int x1, std::
 }
 
 void AdjustmentMap::Row(const cv::Mat& w, int y, std::uint8_t* out) const {
+  Row([&w](int r) { return w.ptr<std::uint8_t>(r); }, y, out);
+}
+
+void AdjustmentMap::Row(const RowSource& w, int y, std::uint8_t* out) const {
   if (y >= height_) {
     std::memset(out, 255, static_cast<std::size_t>(cols_));
     return;
@@ -288,6 +366,32 @@ void AdjustmentMap::Row(const cv::Mat& w, int y, std::uint8_t* out) const {
   } else {
     CopyStretched(w, y, shift, cols_, out);
     std::memset(out + (cols_ - shift), 255, static_cast<std::size_t>(shift));
+  }
+}
+
+StreamedAdjustment::StreamedAdjustment(const AdjustmentMap& map, int cols, int rows, RowTarget out)
+    : map_(map), cols_(cols), rows_(rows), out_(std::move(out)),
+      window_(std::max<std::int64_t>(1, std::min<std::int64_t>(map.Window(), rows))),
+      ring_(static_cast<std::size_t>(window_) * static_cast<std::size_t>(cols)) {}
+
+std::uint8_t* StreamedAdjustment::Produce(int y) {
+  Flush(y);
+  return ring_.data() + static_cast<std::size_t>(y % window_) * static_cast<std::size_t>(cols_);
+}
+
+void StreamedAdjustment::Finish() { Flush(rows_); }
+
+// Writes every adjusted row whose unadjusted rows are all among the first `done`. A pending row
+// reads rows from `done` on, and no row reads more than the window, so the ring slot of row
+// done - window is free when row `done` arrives.
+void StreamedAdjustment::Flush(int done) {
+  const auto slot = [this](int r) -> const std::uint8_t* {
+    return ring_.data() + static_cast<std::size_t>(r % window_) * static_cast<std::size_t>(cols_);
+  };
+  for (; next_ < rows_; ++next_) {
+    std::int64_t first, last;
+    if (map_.Reads(next_, first, last) && std::min<std::int64_t>(last, rows_ - 1) >= done) break;
+    map_.Row(slot, next_, out_(next_));
   }
 }
 

@@ -14,11 +14,23 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }
 }  // namespace
 
-BitmapPtr AllocateBitmap(int width, int height) {
+BitmapPtr AllocateBitmap(int width, int height, BitmapPtr reuse) {
   if (width <= 0 || height <= 0) return nullptr;
   const std::uint64_t stride = BmpStride(width);
   const std::uint64_t total = kBmpHeaderSize + stride * static_cast<std::uint64_t>(height);
   if (total > 0xFFFFFFFFu) return nullptr;
+  if (reuse) {
+    // The same dimensions give the same headers, palette and zero padding.
+    const std::uint8_t* p = reuse.get();
+    const auto get32 = [p](int at) {
+      return std::uint32_t{p[at]} | std::uint32_t{p[at + 1]} << 8 | std::uint32_t{p[at + 2]} << 16 |
+             std::uint32_t{p[at + 3]} << 24;
+    };
+    if (get32(18) == static_cast<std::uint32_t>(width) && get32(22) == static_cast<std::uint32_t>(height) &&
+        get32(2) == total)
+      return reuse;
+    reuse.reset();
+  }
   BitmapPtr bmp(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(total))));
   if (!bmp) return nullptr;
   std::uint8_t* p = bmp.get();
@@ -44,9 +56,9 @@ BitmapPtr AllocateBitmap(int width, int height) {
   return bmp;
 }
 
-BitmapPtr MakeBitmap(const cv::Mat& image) {
+BitmapPtr MakeBitmap(const cv::Mat& image, BitmapPtr reuse) {
   if (image.empty() || image.type() != CV_8UC1) return nullptr;
-  BitmapPtr bmp = AllocateBitmap(image.cols, image.rows);
+  BitmapPtr bmp = AllocateBitmap(image.cols, image.rows, std::move(reuse));
   if (!bmp) return nullptr;
   const std::size_t stride = BmpStride(image.cols);
   std::uint8_t* pixels = bmp.get() + kBmpHeaderSize;

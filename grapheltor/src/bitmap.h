@@ -21,8 +21,10 @@ inline std::size_t BmpStride(int width) { return (static_cast<std::size_t>(width
 
 // Allocates the file for a width x height image with headers and palette written and the
 // padding bytes zeroed; null when the size does not fit the 32-bit size field or memory ran out.
-BitmapPtr AllocateBitmap(int width, int height);
+// A file of the same size given as `reuse` is taken instead of a new block (the bytes of a
+// fresh block cost a page fault each on first touch); any other is freed.
+BitmapPtr AllocateBitmap(int width, int height, BitmapPtr reuse = nullptr);
 // The BMP file of an 8-bit single-channel image; null on failure.
-BitmapPtr MakeBitmap(const cv::Mat& image);
+BitmapPtr MakeBitmap(const cv::Mat& image, BitmapPtr reuse = nullptr);
 
 }  // namespace grapheltor

@@ -49,7 +49,8 @@ class LibOpenCV {
   // Image acquisition: decode a file or bytes into the source image (status results).
   int LoadFile(const std::string& path);
   int LoadBytes(const char* data, int length);
-  void FitSourceToA4();
+  // Brings the source to A4 (a status: a picture that cannot be brought there is an error).
+  int FitSourceToA4();
 
   int GrayScaleBitmap(void** bitmap, int bitmapFlags);
   int SetAdjustment(double originX, double originY, double xAxis, double yAxisLeft,
@@ -61,7 +62,8 @@ class LibOpenCV {
   // (with region lists in the trace and every dump).
   cv::Mat ReferenceRaster();
   // The same raster by the fast path; false when the fast path does not apply (trace with
-  // region lists, debug images, overlapping gray ranges). Exactly one of raster / bitmap is set.
+  // region lists, debug images). Exactly one of raster / bitmap is set; a block in *bitmap on
+  // entry is reused when its size fits.
   bool FastCorrected(cv::Mat* raster, BitmapPtr* bitmap);
 
   std::uint32_t interactive_ = 0;
@@ -100,8 +102,27 @@ class LibOpenCVEx : public LibOpenCV {
 // The A4 page at 300 dpi: 2480 x 3508 pixels.
 inline constexpr int kA4Short = 2480;
 inline constexpr int kA4Long = 3508;
-// Brings an image to A4 size, orientation following the picture.
+// How an image is brought to A4: it is resized as a whole to `scaled` (the long side may be
+// far beyond the page), then cut or padded along the long side. Only the part that survives
+// the cut is resized: the first `used` rows (portrait) or columns (landscape) of the image go
+// to `resized`, which is the corresponding part of the whole resize. For ordinary pictures
+// (scaled long side up to three pages) `used` is the whole image; beyond, the part is
+// chosen so that the resize steps are the same as for the whole (then `exact`), or, when no
+// such part is small, as nearly the same as a small part allows.
+struct A4Plan {
+  bool portrait = true;
+  std::int64_t scaled = 0;   // long side of the whole resize
+  int used = 0;              // rows (portrait) or columns (landscape) of the image that are resized
+  int resized = 0;           // the long side they are resized to
+  bool exact = true;
+};
+// False when the picture cannot be represented at A4 (its long side does not fit any number).
+bool PlanA4(int cols, int rows, A4Plan& plan);
+// Brings an image to A4 size, orientation following the picture; empty when it cannot.
 cv::Mat FitToA4(const cv::Mat& image);
+// The page from a resized picture (or its resized part): its top or left part, or the picture
+// between two white blocks.
+cv::Mat CutOrPad(const cv::Mat& resized, bool portrait);
 
 // The gray correction region by region on W, exactly in the documented order, with its traces
 // and dumps (`dumps`: debug images on).

@@ -128,8 +128,7 @@ GRAPHELTOR_API int GRAPHELTOR_CALL ReadImageA4FixSize(void* handle, const wchar_
   return Guarded([&] {
     const int status = ReadFileWide(handle, path);
     if (status != GRAPHELTOR_STATUS_SUCCESS) return status;
-    Converter(handle)->FitSourceToA4();
-    return GRAPHELTOR_STATUS_SUCCESS;
+    return Converter(handle)->FitSourceToA4();
   });
 }
 

@@ -1,8 +1,14 @@
-// The corrected conversion without one labelling per gray range and table: when the gray
-// ranges' masks are disjoint, one run-length labelling finds the regions of every range at
-// once, and each region's pixels go through one 256-entry table that composes all tables of
-// its range. Results are byte-identical to CorrectRegions.
+// The corrected conversion without one labelling per gray range and table. Gray ranges whose
+// masks are disjoint are labelled together in one run-length pass (a pixel belongs to one of
+// them at most, so their order does not matter); consecutive passes over the same partition of
+// the gray scale are merged, since their regions are the same. Each region's pixels then go
+// through one 256-entry table that composes every table of its ranges, in their order.
+// Memory: the source, the output and about 4 bytes per run of equal class plus 9 bytes per
+// region seed. Results are byte-identical to CorrectRegions.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <opencv2/core.hpp>
 
 #include "plan.h"
@@ -10,10 +16,32 @@
 
 namespace grapheltor {
 
-// Corrects w (prepared by the caller as for CorrectRegions) and writes the same per-table
-// traces, without region lists or dumps. False, with w untouched, when the settings need the
-// general path (overlapping masks, very many tables in one range).
-bool CorrectRegionsFast(const cv::Mat& source, const ConverterSettings& s, const CorrectionPlan& plan,
-                        cv::Mat& w);
+// Where row y of the corrected raster goes (cols bytes). Rows are requested in order, once per
+// pass; when a row is requested, every row above it of the same pass is complete. A later pass
+// reads back what the earlier one wrote there.
+using RowTarget = std::function<std::uint8_t*(int y)>;
+
+class FastCorrection {
+ public:
+  FastCorrection(const ConverterSettings& s, const CorrectionPlan& plan);
+  FastCorrection(const FastCorrection&) = delete;
+  FastCorrection& operator=(const FastCorrection&) = delete;
+  ~FastCorrection();
+
+  // False when the settings need the general path.
+  bool Applies() const { return applies_; }
+  // Passes over the rows; with one pass, a row is final once the next one is requested.
+  std::size_t Passes() const;
+  // Corrects the source into the rows `out` hands out, starting from the source (or from white
+  // when startWhite), then writes the same per-table traces as CorrectRegions (no region lists,
+  // no dumps).
+  void Run(const cv::Mat& source, bool startWhite, const RowTarget& out);
+
+ private:
+  struct Impl;
+  const ConverterSettings& s_;
+  bool applies_ = false;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace grapheltor

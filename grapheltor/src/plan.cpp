@@ -8,11 +8,8 @@
 
 namespace grapheltor {
 
-// No gray range can be wider than 256 values, so a piece count beyond this only comes from
-// absurd bounds; it is capped so that opening such a file cannot exhaust memory.
-static constexpr std::int64_t kMaxPieces = 4096;
-
-std::vector<GrayRange> SplitRange(std::int32_t begin, std::int32_t end, std::int32_t division) {
+std::vector<GrayRange> SplitRange(std::int32_t begin, std::int32_t end, std::int32_t division,
+                                  std::size_t limit) {
   std::vector<GrayRange> pieces;
   std::int64_t n = begin;
   const std::int64_t m = end;
@@ -21,14 +18,13 @@ std::vector<GrayRange> SplitRange(std::int32_t begin, std::int32_t end, std::int
   if (division > 1) w /= division;
   // A width of 0 (more divisions than values) would never advance: one value per piece.
   if (w < 1) w = 1;
-  if ((m - n) / w > kMaxPieces) w = (m - n + kMaxPieces - 1) / kMaxPieces;
   std::int64_t p;
   do {
     p = n + w - 1;
     if (p + w - 1 > m) p = m;
     pieces.emplace_back(static_cast<std::int32_t>(n), static_cast<std::int32_t>(p));
     n = p + 1;
-  } while (n < m && p <= m);
+  } while (n < m && p <= m && pieces.size() <= limit);
   return pieces;
 }
 
@@ -36,14 +32,22 @@ void BuildPlan(const ConverterSettings& s, CorrectionPlan& plan) {
   plan.targetTables.clear();
   plan.areaRanges.clear();
   plan.grayRanges.clear();
+  plan.overLimit = false;
+  std::size_t pairs = 0, produced = 0;
   for (const AreaEntry& e : s.areaList) {
     plan.areaRanges[{e.begin, e.end}].insert(e.tableNo);
     const auto t = s.tables.find(e.tableNo);
     if (t == s.tables.end() || plan.targetTables.count(e.tableNo)) continue;
     plan.targetTables.insert(e.tableNo);
-    for (const auto& [range, value] : t->second.ranges)
-      for (const GrayRange& piece : SplitRange(range.first, range.second, t->second.divisionNum))
-        plan.grayRanges[piece].insert(e.tableNo);
+    for (const auto& [range, value] : t->second.ranges) {
+      for (const GrayRange& piece : SplitRange(range.first, range.second, t->second.divisionNum)) {
+        if (plan.grayRanges[piece].insert(e.tableNo).second) ++pairs;
+        if (plan.grayRanges.size() > kMaxGrayRanges || pairs > kMaxRangeTablePairs || ++produced > kMaxPieces) {
+          plan.overLimit = true;
+          return;
+        }
+      }
+    }
   }
   if (plan.grayRanges.empty()) {
     plan.grayRanges[{0, 255}].insert(0);
@@ -61,6 +65,8 @@ void BuildPlan(const ConverterSettings& s, CorrectionPlan& plan) {
   }
   if (previous->second < 255) gaps.emplace_back(previous->second + 1, 255);
   for (const GrayRange& g : gaps) plan.grayRanges[g].insert(0);
+  if (plan.grayRanges.size() > kMaxGrayRanges || pairs + gaps.size() > kMaxRangeTablePairs)
+    plan.overLimit = true;
 }
 
 namespace {

@@ -10,14 +10,26 @@
 
 namespace grapheltor {
 
+// Bounds on the work a settings file can ask for: every gray range is one pass over the
+// picture in the general path, and every (gray range, table) pair one labelling. Real files
+// stay far below (all 256 gray values split singly by a handful of tables).
+inline constexpr std::size_t kMaxGrayRanges = 4096;
+inline constexpr std::size_t kMaxRangeTablePairs = 16384;
+// Pieces produced while building, repeated ones included: bounds the building itself.
+inline constexpr std::size_t kMaxPieces = std::size_t{1} << 20;
+
 struct CorrectionPlan {
   std::set<std::int32_t> targetTables;
   std::map<GrayRange, std::set<std::int32_t>> areaRanges;  // only for the trace
   std::map<GrayRange, std::set<std::int32_t>> grayRanges;  // table 0: no table covers it
+  // The settings asked for more than the bounds above; building stopped there.
+  bool overLimit = false;
 };
 
-// Pieces of the range (begin, end) for DivisionNum `division`.
-std::vector<GrayRange> SplitRange(std::int32_t begin, std::int32_t end, std::int32_t division);
+// Pieces of the range (begin, end) for DivisionNum `division`; at most `limit` + 1 of them
+// (the rest of the range is cut off).
+std::vector<GrayRange> SplitRange(std::int32_t begin, std::int32_t end, std::int32_t division,
+                                  std::size_t limit = kMaxGrayRanges);
 void BuildPlan(const ConverterSettings& s, CorrectionPlan& plan);
 void TracePlan(const CorrectionPlan& plan);
 

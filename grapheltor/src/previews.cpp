@@ -1,10 +1,9 @@
 // Preview operations of interactive converters.
-#include <cstring>
+#include <cstdlib>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <vector>
 
 #include "converter.h"
+#include "decode.h"
 #include "grapheltor.h"
 
 namespace grapheltor {
@@ -58,13 +57,7 @@ int LibOpenCVEx::Label(const void* bitmapFile) {
                              std::uint32_t{p[4]} << 16 | std::uint32_t{p[5]} << 24;
   if (size < 54) return GRAPHELTOR_STATUS_READIMAGE_ERROR;
   cv::Mat decoded;
-  try {
-    const std::vector<std::uint8_t> bytes(p, p + size);
-    decoded = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
-  } catch (const cv::Exception&) {
-    decoded.release();
-  }
-  if (decoded.empty()) return GRAPHELTOR_STATUS_READIMAGE_ERROR;
+  if (DecodeGrayBytes(p, size, decoded) != GRAPHELTOR_STATUS_SUCCESS) return GRAPHELTOR_STATUS_READIMAGE_ERROR;
   cv::bitwise_not(decoded, labelling_);
   return GRAPHELTOR_STATUS_SUCCESS;
 }

@@ -14,7 +14,9 @@
 
 #include "grapheltor.h"
 #include "os.h"
+#include "plan.h"
 #include "trace.h"
+#include "xml_depth.h"
 
 namespace grapheltor {
 namespace {
@@ -49,6 +51,33 @@ std::int32_t Decimal(const std::string& s) {
   return static_cast<std::int32_t>(v);
 }
 
+// A number too large or too small for a double: infinity or zero with its sign, as the C
+// library's conversion gives it. [first, last) is the whole decimal pattern.
+double OutOfRange(const char* first, const char* last) {
+  const bool negative = *first == '-';
+  if (*first == '-' || *first == '+') ++first;
+  // The decimal exponent of the leading non-zero digit decides the direction.
+  std::int64_t intDigits = 0, leading = -1, digits = 0;
+  const char* p = first;
+  for (; p < last && ((*p >= '0' && *p <= '9') || *p == '.'); ++p) {
+    if (*p == '.') continue;
+    if (leading < 0 && *p != '0') leading = digits;
+    ++digits;
+  }
+  for (const char* q = first; q < p && *q != '.'; ++q) ++intDigits;
+  std::int64_t exponent = 0;
+  if (p < last && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool minus = p < last && *p == '-';
+    if (p < last && (*p == '-' || *p == '+')) ++p;
+    for (; p < last && *p >= '0' && *p <= '9'; ++p) exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), 1000000000);
+    if (minus) exponent = -exponent;
+  }
+  const bool huge = leading >= 0 && intDigits - 1 - leading + exponent >= 0;
+  const double magnitude = huge ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
 // A floating-point number read the same way as Decimal.
 double Floating(const std::string& s) {
   std::size_t i = 0;
@@ -59,6 +88,7 @@ double Floating(const std::string& s) {
   }
   double v = 0;
   const auto r = std::from_chars(s.data() + i, s.data() + s.size(), v);
+  if (r.ec == std::errc::result_out_of_range) return OutOfRange(s.data() + i, r.ptr);
   if (r.ec != std::errc()) throw BadField{};
   return v;
 }
@@ -185,6 +215,8 @@ int ParseSettings(const std::string& document, int openFlags, ConverterSettings&
     std::vector<char> buf(document.begin(), document.end());
     buf.push_back('\0');
     char* text = buf.data();
+    // The parser recurses once per nested element: too deep a document never reaches it.
+    if (!XmlDepthWithin(text, kMaxXmlDepth)) return GRAPHELTOR_STATUS_READXML_ERROR;
     if (document.size() >= 3 && document.compare(0, 3, "\xEF\xBB\xBF") == 0) text += 3;
     rapidxml::xml_document<char> doc;
     doc.parse<0>(text);
@@ -247,7 +279,7 @@ void TraceSettings(const ConverterSettings& s) {
   }
 }
 
-int ValidateSettings(const ConverterSettings& s) {
+int ValidateSettings(const ConverterSettings& s, const CorrectionPlan& plan) {
   bool error = false;
   if (s.areaList.empty()) trace::Line("AreaList 件数=0件");
   for (const auto& [no, t] : s.tables) {
@@ -264,6 +296,11 @@ int ValidateSettings(const ConverterSettings& s) {
   }
   if (s.maximumPixel < 120 || s.maximumPixel > 255) {
     trace::Line("最大画素値指定エラー 入力値=" + std::to_string(s.maximumPixel));
+    error = true;
+  }
+  if (plan.overLimit) {
+    trace::Line("諧調範囲数エラー 上限=" + std::to_string(kMaxGrayRanges) + "件 テーブルとの組合せ上限=" +
+                std::to_string(kMaxRangeTablePairs) + "件");
     error = true;
   }
   if (!error)

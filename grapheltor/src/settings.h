@@ -9,6 +9,8 @@
 
 namespace grapheltor {
 
+struct CorrectionPlan;
+
 // Pixel count of an A4 page at 300 dpi (2480 x 3508): the upper end of the area classes.
 inline constexpr std::int32_t kA4PixelCount = 8699840;
 
@@ -59,7 +61,8 @@ void NormaliseAreaList(std::vector<AreaEntry>& list);
 
 // Writes the settings trace (callers check LogOutput).
 void TraceSettings(const ConverterSettings& s);
-// Checks the values, writing each message to the trace; returns a status.
-int ValidateSettings(const ConverterSettings& s);
+// Checks the values and the size of the plan built from them, writing each message to the
+// trace; returns a status.
+int ValidateSettings(const ConverterSettings& s, const CorrectionPlan& plan);
 
 }  // namespace grapheltor

@@ -1,10 +1,13 @@
 #include "trace.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 #include <opencv2/imgcodecs.hpp>
 
 #include "os.h"
+#include "whole_file.h"
 
 namespace grapheltor {
 
@@ -127,17 +130,16 @@ void DumpImage(const cv::Mat& image, const std::string& name) {
   // Without a usable output folder the dump would land in the file-system root: skip it.
   if (Global().folder.empty() || image.empty()) return;
   try {
-    cv::imwrite(DumpPath(name, ".png"), image);
+    // The bytes imwrite would write, written whole or not at all.
+    std::vector<std::uint8_t> png;
+    if (cv::imencode(".png", image, png)) WriteWholeFile(DumpPath(name, ".png"), png.data(), png.size());
   } catch (...) {
   }
 }
 
 void DumpBytes(const char* data, std::size_t length, const std::string& name) {
   if (Global().folder.empty()) return;
-  std::FILE* f = std::fopen(DumpPath(name, ".dat").c_str(), "wb");
-  if (!f) return;
-  if (length) std::fwrite(data, 1, length, f);
-  std::fclose(f);
+  WriteWholeFile(DumpPath(name, ".dat"), data, length);
 }
 
 }  // namespace trace

@@ -345,6 +345,11 @@ TEST(Acquisition, A4Sizes) {
       {2480, 3507, 2480, 3508, 0, 1},
       {2480, 3500, 2480, 3508, 4, 4},
       {111, 157, 2480, 3508, 0, 1},
+      // Scaled sides of 248000, 620000, 4960000 pixels: only the top or left part is resized.
+      {1, 100, 2480, 3508, 0, 0},
+      {4, 1000, 2480, 3508, 0, 0},
+      {1, 2000, 2480, 3508, 0, 0},
+      {2000, 1, 3508, 2480, 0, 0},
   };
   TempDir dir;
   void* h = nullptr;
@@ -355,7 +360,13 @@ TEST(Acquisition, A4Sizes) {
     cv::imwrite(path, m);
     std::wstring wide;
     for (char ch : path) wide += static_cast<wchar_t>(ch);
-    ASSERT_EQ(ReadImageA4FixSize(h, wide.c_str()), GRAPHELTOR_STATUS_SUCCESS);
+    int status = -5;
+    // The page and the resized part are a few pages of pixels, whatever the picture's shape.
+    const double grown = gtest_util::PeakGrowthMB([&] { status = ReadImageA4FixSize(h, wide.c_str()); });
+    ASSERT_EQ(status, GRAPHELTOR_STATUS_SUCCESS);
+    if (grown >= 0) {
+      EXPECT_LT(grown, 80) << c.w << "x" << c.h;
+    }
     void* bmp = nullptr;
     ASSERT_EQ(GetSrcBitmap(h, &bmp), GRAPHELTOR_STATUS_SUCCESS);
     const Bmp b = ParseBmp(bmp);
@@ -369,6 +380,43 @@ TEST(Acquisition, A4Sizes) {
       ASSERT_EQ(v, white ? 255 : 100) << c.w << "x" << c.h << " at " << i;
     }
   }
+  CloseConverter(&h);
+}
+
+TEST(Acquisition, OnlyKnownPictureFormatsReachADecoder) {
+  TempDir dir;
+  void* h = nullptr;
+  ASSERT_EQ(OpenConverterUI(&h), GRAPHELTOR_STATUS_SUCCESS);
+  // 133 bytes with "DICM" at offset 128: OpenCV's DICOM decoder would abort the process.
+  std::string dicom(128, '\0');
+  dicom += "DICM";
+  dicom += '\x02';
+  // A PNG header declaring 32000 x 32000 pixels, with a megabyte of data behind it.
+  std::string bomb("\x89PNG\r\n\x1a\n\x00\x00\x00\x0DIHDR\x00\x00\x7D\x00\x00\x00\x7D\x00\x08\x00\x00\x00\x00", 29);
+  bomb += std::string(1 << 20, '\0');
+  const std::pair<const char*, std::string> refused[] = {{"dicom.png", dicom}, {"bomb.png", bomb}};
+  for (const auto& [name, bytes] : refused) {
+    gtest_util::WriteFile(dir / name, bytes);
+    int status = -5;
+    const double grown = gtest_util::PeakGrowthMB([&] { status = ReadImageFileA(h, (dir / name).c_str()); });
+    EXPECT_EQ(status, GRAPHELTOR_STATUS_READIMAGE_ERROR) << name;
+    if (grown >= 0) {
+      EXPECT_LT(grown, 40) << name;
+    }
+    EXPECT_EQ(ReadImageBytes(h, bytes.data(), static_cast<int>(bytes.size())), GRAPHELTOR_STATUS_READIMAGE_ERROR)
+        << name;
+    std::wstring wide;
+    for (char ch : dir / name) wide += static_cast<wchar_t>(ch);
+    EXPECT_EQ(ReadImageA4FixSize(h, wide.c_str()), GRAPHELTOR_STATUS_READIMAGE_ERROR) << name;
+  }
+  // A bitmap handed to Labeling whose bytes are the DICOM file's, size field included.
+  std::string labelled = dicom;
+  labelled[0] = 'B';
+  labelled[1] = 'x';
+  labelled[2] = static_cast<char>(labelled.size());
+  EXPECT_EQ(Labeling(h, labelled.data()), GRAPHELTOR_STATUS_READIMAGE_ERROR);
+  void* bmp = nullptr;
+  EXPECT_EQ(GetSrcBitmap(h, &bmp), GRAPHELTOR_STATUS_ERROR);  // no source after the refusals
   CloseConverter(&h);
 }
 

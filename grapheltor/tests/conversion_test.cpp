@@ -77,6 +77,31 @@ std::vector<Case> SettingsCases() {
     s.areaList = {{0, 100, 9}};
     cases.push_back({"no tables at all", s});
   }
+  {
+    ConverterSettings s = base();
+    // Masks that wrap onto the same values: passes over one partition share their regions.
+    s.tables[1] = Table(0, 2, {{{0, 255}, 1.4}, {{256, 511}, 0.7}, {{512, 767}, 1.1}});
+    s.tables[2] = Table(2, 1, {{{768, 1023}, 90}});
+    s.areaList = {{0, 30, 1}, {0, 600, 2}, {0, 90000, 1}};
+    cases.push_back({"wrapped masks over one partition", s});
+  }
+  {
+    ConverterSettings s = base();
+    // Every gray value its own range, under two tables.
+    s.tables[1] = Table(0, 256, {{{0, 255}, 1.25}});
+    s.tables[2] = Table(3, 256, {{{0, 255}, 40}});
+    s.areaList = {{0, 3, 2}, {0, 40, 1}, {0, 5000, 2}};
+    cases.push_back({"one range per gray value", s});
+  }
+  {
+    ConverterSettings s = base();
+    // Overlapping masks in alternation: every pass its own partition.
+    s.tables[1] = Table(0, 1, {{{0, 120}, 1.3}, {{256, 356}, 0.8}});
+    s.tables[2] = Table(0, 1, {{{60, 180}, 0.6}, {{316, 436}, 1.2}});
+    s.convertionFlags = kStartWhite;
+    s.areaList = {{0, 12, 2}, {0, 700, 1}, {0, 100000, 2}};
+    cases.push_back({"alternating overlaps", s});
+  }
   for (Case& c : cases) NormaliseAreaList(c.settings.areaList);
   return cases;
 }
@@ -119,6 +144,15 @@ TEST(FastConversion, IdenticalToTheDocumentedAlgorithm) {
         const cv::Mat reference = conv.ReferenceRaster();
         EXPECT_TRUE(Same(fast, reference)) << c.name << " " << picture.cols << "x" << picture.rows
                                            << " adjust " << Describe(a);
+        // Straight into the bitmap, rows streaming through the adjustment.
+        BitmapPtr bmp;
+        ASSERT_TRUE(conv.FastCorrected(nullptr, &bmp));
+        const auto parsed = gtest_util::ParseBmp(bmp.get());
+        ASSERT_EQ(parsed.width, reference.cols);
+        EXPECT_TRUE(Same(cv::Mat(reference.rows, reference.cols, CV_8UC1,
+                                 const_cast<std::uint8_t*>(parsed.pixels.data())),
+                         reference))
+            << c.name << " bitmap " << picture.cols << "x" << picture.rows << " adjust " << Describe(a);
       }
     }
   }
@@ -297,4 +331,32 @@ TEST(Edges, ThresholdsFromOtsuStayInForce) {
   EXPECT_EQ(conv.edge_.threshold2, t);
   EXPECT_EQ(conv.edge_.threshold1, t / 2);
   EXPECT_GT(cv::countNonZero(out == 0), 0);  // with 500/900 no edge would have been found
+}
+
+TEST(FastConversion, RepeatedConversionsReuseTheBlockOnlyWhenTheSizeFits) {
+  Converter conv;
+  conv.settings_ = SettingsCases()[0].settings;
+  BuildPlan(conv.settings_, conv.plan_);
+  const struct {
+    cv::Mat picture;
+    AdjustmentParameters adjust;
+  } steps[] = {
+      {gtest_util::SyntheticDrawing(90, 70, 4), {0, 0, 0, 0, 0}},
+      {gtest_util::SyntheticDrawing(90, 70, 5), {2, 3, 4, 1, 5}},   // same size: the block is reused
+      {gtest_util::SyntheticDrawing(91, 70, 6), {0, 0, 0, 0, 0}},   // another size: a new block
+      {gtest_util::SyntheticDrawing(91, 70, 6), {-3, 0, 0, 6, 0}},
+  };
+  for (const auto& step : steps) {
+    conv.source_ = step.picture;
+    conv.adjust_ = step.adjust;
+    void* bmp = nullptr;
+    ASSERT_EQ(conv.GrayScaleBitmap(&bmp, 0), 0);
+    const auto parsed = gtest_util::ParseBmp(bmp);
+    const cv::Mat reference = conv.ReferenceRaster();
+    ASSERT_EQ(parsed.width, reference.cols);
+    ASSERT_EQ(parsed.height, reference.rows);
+    EXPECT_TRUE(Same(cv::Mat(reference.rows, reference.cols, CV_8UC1, const_cast<std::uint8_t*>(parsed.pixels.data())),
+                     reference))
+        << Describe(step.adjust);
+  }
 }

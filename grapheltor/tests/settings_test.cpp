@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
 #include "grapheltor.h"
+#include "plan.h"
 #include "settings.h"
 #include "test_util.h"
 #include "trace.h"
@@ -176,13 +181,104 @@ TEST(SettingsErrors, MalformedDocumentsAndFieldsAreReadXmlErrors) {
       "<root><MaximumPixel>99999999999</MaximumPixel></root>",
       "<root><AreaList><Area BlobSize=\"x\" TableNo=\"1\"/></AreaList></root>",
       "<root><GrayScaleCorrectionTable No=\"1\" Flags=\"0\" DivisionNum=\"1\"><GrayScale RangeBegin=\"0\" RangeEnd=\"9\" Value=\"v\"/></GrayScaleCorrectionTable></root>",
-      "<root><GrayScaleCorrectionTable No=\"1\" Flags=\"0\" DivisionNum=\"1\"><GrayScale RangeBegin=\"0\" RangeEnd=\"9\" Value=\"1e999\"/></GrayScaleCorrectionTable></root>",
       "<root><Description>\xFF\xFE</Description></root>",
       "<root><Maintenance><OutputDir>\xC3</OutputDir></Maintenance></root>",
   };
   for (const char* doc : bad) EXPECT_EQ(ParseStatus(doc), GRAPHELTOR_STATUS_READXML_ERROR) << doc;
   EXPECT_EQ(ParseStatus("\xEF\xBB\xBF<x/>"), GRAPHELTOR_STATUS_SUCCESS);
   EXPECT_EQ(ParseStatus("<x><MinimumPixel> +12abc</MinimumPixel></x>"), GRAPHELTOR_STATUS_SUCCESS);
+}
+
+TEST(SettingsNumbers, ExponentsBeyondTheDoubleRangeAreStillNumbers) {
+  // Too large: above 255, so the entry is skipped; too small: 0. Flags 2 keeps the value as it is.
+  const struct {
+    const char* value;
+    bool stored;
+    double expected;
+  } cases[] = {
+      {"1e999", false, 0},     {"-1e999", false, 0},  {"1E+99999999999999999999", false, 0},
+      {"1e-400", true, 0},     {"-1e-400", true, 0},  {"0.000001e-99999", true, 0},
+      {"2.5e1", true, 25},     {"1e308", false, 0},   {"255e0", true, 255},
+      {"25500e-2", true, 255}, {"1.5e2xyz", true, 150},
+  };
+  for (const auto& c : cases) {
+    int status = -5;
+    const auto s = Parse(std::string(R"(<GrayScaleCorrectionTable No="1" Flags="2" DivisionNum="1">)"
+                                     R"(<GrayScale RangeBegin="0" RangeEnd="9" Value=")") +
+                             c.value + "\"/></GrayScaleCorrectionTable>",
+                         0, &status);
+    ASSERT_EQ(status, GRAPHELTOR_STATUS_SUCCESS) << c.value;
+    ASSERT_EQ(s.tables.count(1), c.stored ? 1u : 0u) << c.value;
+    if (c.stored) {
+      EXPECT_EQ(s.tables.at(1).ranges.at({0, 9}), c.expected) << c.value;
+    }
+  }
+}
+
+namespace {
+std::string Nested(int depth, const std::string& open, const std::string& close, const std::string& inner = "") {
+  std::string doc;
+  for (int i = 0; i < depth; ++i) doc += open;
+  doc += inner;
+  for (int i = 0; i < depth; ++i) doc += close;
+  return doc;
+}
+}  // namespace
+
+TEST(SettingsNesting, DepthBoundCheckedBeforeTheParser) {
+  const std::string area = R"(<Area BlobSize="9" TableNo="1"/>)";
+  const struct {
+    const char* name;
+    std::string document;
+    int status;
+  } cases[] = {
+      {"256 levels", Nested(256, "<a>", "</a>"), GRAPHELTOR_STATUS_SUCCESS},
+      {"257 levels", Nested(257, "<a>", "</a>"), GRAPHELTOR_STATUS_READXML_ERROR},
+      {"70000 levels", Nested(70000, "<a>", "</a>"), GRAPHELTOR_STATUS_READXML_ERROR},
+      {"deep, never closed", Nested(70000, "<a>", ""), GRAPHELTOR_STATUS_READXML_ERROR},
+      {"deep under a declaration, comment and doctype",
+       "<?xml version=\"1.0\"?><!-- <x> --><!DOCTYPE a [<!ENTITY e \"x\">]>" + Nested(300, "<a>", "</a>"),
+       GRAPHELTOR_STATUS_READXML_ERROR},
+      {"self-closing look-alikes in attribute values", Nested(300, "<a v=\"/>\" w='/>'>", "</a>"),
+       GRAPHELTOR_STATUS_READXML_ERROR},
+      {"tags in comments, text and CDATA do not nest",
+       "<a>" + Nested(5000, "<!--<b>-->", "") + Nested(5000, "<![CDATA[<b>]]>", "") + "</a>",
+       GRAPHELTOR_STATUS_SUCCESS},
+      {"wide: 100000 siblings", "<a><AreaList>" + Nested(100000, area, "") + "</AreaList></a>",
+       GRAPHELTOR_STATUS_SUCCESS},
+      {"255 levels inside the settings root", "<Grapheltor>" + Nested(255, "<x>", "</x>") + "</Grapheltor>",
+       GRAPHELTOR_STATUS_SUCCESS},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseStatus(c.document), c.status) << c.name;
+  ConverterSettings wide;
+  ASSERT_EQ(ParseSettings("<a><AreaList>" + Nested(100000, area, "") + "</AreaList></a>", 0, wide), 0);
+  EXPECT_EQ(wide.areaList.size(), 100000u + 1);
+}
+
+namespace {
+// Runs f on a thread with the given stack size (the Windows default is 1 MB).
+void OnStack(std::size_t bytes, void (*f)()) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, [](void* p) -> void* { reinterpret_cast<void (*)()>(p)(); return nullptr; },
+                           reinterpret_cast<void*>(f)),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+std::atomic<int> gDeepStatus{-5}, gBoundStatus{-5};
+}  // namespace
+
+TEST(SettingsNesting, NoDocumentOverflowsAOneMegabyteStack) {
+  OnStack(1 << 20, [] {
+    ConverterSettings s;
+    gDeepStatus = ParseSettings(Nested(1000000, "<a>", "</a>"), 0, s);
+    gBoundStatus = ParseSettings(Nested(256, "<a>", "</a>"), 0, s);
+  });
+  EXPECT_EQ(gDeepStatus, GRAPHELTOR_STATUS_READXML_ERROR);
+  EXPECT_EQ(gBoundStatus, GRAPHELTOR_STATUS_SUCCESS);
 }
 
 TEST(SettingsLocation, NumberRangeAndFolders) {
@@ -212,7 +308,9 @@ namespace {
 std::vector<std::string> Validate(const ConverterSettings& s, int& status) {
   gtest_util::TempDir dir;
   trace::Open(dir.path(), 1);
-  status = ValidateSettings(s);
+  CorrectionPlan plan;
+  BuildPlan(s, plan);
+  status = ValidateSettings(s, plan);
   trace::Close();
   const auto names = gtest_util::ListFolder(dir.path());
   if (names.size() != 1) return {};
@@ -242,6 +340,47 @@ TEST(SettingsValidation, PixelLimits) {
     int status = 0;
     EXPECT_EQ(Validate(s, status), c.messages) << c.min << "/" << c.max;
     EXPECT_EQ(status, c.status);
+  }
+}
+
+TEST(SettingsValidation, TooManyGrayRangesAreRefusedWithAMessage) {
+  // One table whose single range DivisionNum splits into one-value pieces: (0, n) gives n
+  // pieces (the last value is left over), so n is the number of gray ranges.
+  const auto table = [](int no, int end, int division) {
+    return "<GrayScaleCorrectionTable No=\"" + std::to_string(no) + "\" Flags=\"0\" DivisionNum=\"" +
+           std::to_string(division) + "\"><GrayScale RangeBegin=\"0\" RangeEnd=\"" + std::to_string(end) +
+           "\" Value=\"100\"/></GrayScaleCorrectionTable>";
+  };
+  const auto areas = [](int tables) {
+    std::string list = "<AreaList>";
+    for (int t = 1; t <= tables; ++t) list += "<Area BlobSize=\"" + std::to_string(t) + "\" TableNo=\"" + std::to_string(t) + "\"/>";
+    return list + "</AreaList>";
+  };
+  const std::string limits = "<MaximumPixel>200</MaximumPixel>";
+  const std::string error = "諧調範囲数エラー 上限=4096件 テーブルとの組合せ上限=16384件";
+  std::string manyPairs;
+  for (int t = 1; t <= 5; ++t) manyPairs += table(t, 4000, 4000);  // 5 x 4000 pairs
+  std::string spread;
+  for (int t = 1; t <= 300; ++t)
+    spread += "<GrayScaleCorrectionTable No=\"" + std::to_string(t) + "\" Flags=\"0\" DivisionNum=\"100000\">"
+              "<GrayScale RangeBegin=\"-2147483648\" RangeEnd=\"2147483647\" Value=\"100\"/>"
+              "<GrayScale RangeBegin=\"" + std::to_string(t) + "\" RangeEnd=\"2000000000\" Value=\"50\"/></GrayScaleCorrectionTable>";
+  const struct {
+    const char* name;
+    std::string body;
+    bool refused;
+  } cases[] = {
+      {"4096 ranges", table(1, 4096, 4096) + areas(1), false},
+      {"4097 ranges", table(1, 4097, 4097) + areas(1), true},
+      {"20000 range and table pairs", manyPairs + areas(5), true},
+      {"300 tables over the whole 32-bit span", spread + areas(300), true},
+  };
+  for (const auto& c : cases) {
+    ConverterSettings s = Parse(c.body + limits);
+    int status = -5;
+    const auto messages = Validate(s, status);
+    EXPECT_EQ(status, c.refused ? GRAPHELTOR_STATUS_READXML_ERROR : GRAPHELTOR_STATUS_SUCCESS) << c.name;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), error), c.refused ? 1 : 0) << c.name;
   }
 }
 

@@ -136,6 +136,30 @@ void InstallSettings(const std::string& dir, int no, const std::string& xml) {
 }
 
 namespace {
+// A "Vm...:" line of /proc/self/status in kilobytes; -1 when missing.
+long StatusKB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
+}
+}  // namespace
+
+double PeakGrowthMB(const std::function<void()>& f) {
+  // Writing 5 to clear_refs resets the peak resident size to the current one.
+  std::ofstream reset("/proc/self/clear_refs");
+  reset << "5";
+  reset.close();
+  const long before = StatusKB("VmRSS:");
+  const long hwmBefore = StatusKB("VmHWM:");
+  f();
+  const long peak = StatusKB("VmHWM:");
+  if (!reset || before < 0 || peak < 0 || hwmBefore > before + 1024) return -1;
+  return static_cast<double>(peak - before) * 1024.0 / 1e6;
+}
+
+namespace {
 std::uint32_t Get32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
          std::uint32_t{p[3]} << 24;

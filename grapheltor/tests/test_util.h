@@ -2,6 +2,7 @@
 // small reader for the BMP files the library hands out.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ Bmp ParseBmp(const void* data);
 // A whole trace log as UTF-8 text with LF line ends (the Windows log is in the ANSI code page with
 // CR LF line ends).
 std::string LogText(const std::string& logFile);
+// How far the resident memory of this process rose above its level before f while f ran, in
+// megabytes (10^6 bytes); negative where the system cannot reset its peak mark.
+double PeakGrowthMB(const std::function<void()>& f);
+
 // Lines of a trace log (read from the host's narrow text into UTF-8, line ends without a CR) with
 // their "[hh:mm:ss.mmm]  " prefixes removed; lines that do not carry a well-formed prefix are kept
 // whole, so they fail comparisons.
