@@ -11,6 +11,7 @@ namespace zev80ui_host {
 struct Options {
   std::string library;
   std::string host;              // --host: a network printer without a queue
+  std::string profile_folder;    // --all-users-profile: where the settings files live
   int voice = -1, paper = -1, speed = -1;
   std::string origin_x;          // text typed into the X origin item
   int ticks = 1;                 // status timer ticks delivered to the status page

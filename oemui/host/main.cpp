@@ -107,7 +107,7 @@ void PrintDevmode(const char* what, const zev::oemui::OEMDEV& d) {
 void PrintItems(const char* page, const OPTITEM* items, DWORD count) {
   for (DWORD i = 0; i < count; ++i) {
     const OPTITEM& it = items[i];
-    std::printf("%s item %u: level %u name \"%s\"", page, i, it.Level, Utf8(it.pName).c_str());
+    std::printf("%s item %u: level %u name \"%s\"", page, static_cast<unsigned>(i), it.Level, Utf8(it.pName).c_str());
     if (!it.pOptType) {
       std::printf(" heading\n");
       continue;
@@ -155,7 +155,7 @@ bool RunItems(IPrintOemUI* ui, DWORD mode, const Options& o, zev::oemui::OEMDEV&
   p.pPublicDM = mode == OEMCUIP_DOCPROP ? &public_dm : nullptr;
   p.pOEMDM = &oem_dm;
   HRESULT hr = ui->CommonUIProp(mode, &p);
-  std::printf("%s items requested: %s count %u\n", page, Hr(hr).c_str(), p.cOEMOptItems);
+  std::printf("%s items requested: %s count %u\n", page, Hr(hr).c_str(), static_cast<unsigned>(p.cOEMOptItems));
   if (hr != S_OK) return false;
   std::vector<OPTITEM> items(p.cOEMOptItems);
   p.pOEMOptItems = items.data();
@@ -176,8 +176,8 @@ bool RunItems(IPrintOemUI* ui, DWORD mode, const Options& o, zev::oemui::OEMDEV&
       std::memcpy(items[3].pSel, t.data(), std::min<size_t>(t.size(), 5) * sizeof(WCHAR));
     }
     std::printf("%s KILLACTIVE: %s\n", page, ActionName(Callback(p, CPSUICB_REASON_KILLACTIVE)));
-    std::printf("%s APPLYNOW: %s copies %d\n", page,
-                ActionName(Callback(p, CPSUICB_REASON_APPLYNOW)), public_dm.dmCopies);
+    const LONG applied = Callback(p, CPSUICB_REASON_APPLYNOW);
+    std::printf("%s APPLYNOW: %s copies %d\n", page, ActionName(applied), public_dm.dmCopies);
   } else {
     if (o.paper >= 0) items[4].Sel = o.paper;
     std::printf("%s SEL_CHANGED: %s\n", page, ActionName(Callback(p, CPSUICB_REASON_SEL_CHANGED)));
@@ -200,15 +200,20 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE, UINT function, LPARAM l1, LPARAM) {
   return static_cast<LONG_PTR>(g_pages->size());  // a handle of the added page
 }
 
-int Run(const Options& o) {
-  if (!o.host.empty()) {
+// Sets a variable of this process, which the plug-in reads as its own.
+void SetVariable(const char* name, const std::string& value) {
 #ifdef _WIN32
-    SetEnvironmentVariableW(L"ZEV80UI_PRINTER_HOST",
-                            std::wstring(o.host.begin(), o.host.end()).c_str());
+  const std::u16string n = zev::Utf8ToUtf16(name), v = zev::Utf8ToUtf16(value);
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(n.c_str()),
+                          reinterpret_cast<const wchar_t*>(v.c_str()));
 #else
-    setenv("ZEV80UI_PRINTER_HOST", o.host.c_str(), 1);
+  setenv(name, value.c_str(), 1);
 #endif
-  }
+}
+
+int Run(const Options& o) {
+  if (!o.host.empty()) SetVariable("ZEV80UI_PRINTER_HOST", o.host);
+  if (!o.profile_folder.empty()) SetVariable("ALLUSERSPROFILE", o.profile_folder);
   std::string error;
   auto lib = zev::platform::SharedLibrary::Open(o.library, &error);
   if (!lib.loaded()) {
@@ -317,6 +322,8 @@ int main(int argc, char** argv) {
   app.add_option("--host", o.host, "IPv4 address of a network printer (port 9100); without it "
                                    "the printer's print queues are found and used")
       ->check(CLI::ValidIPV4);
+  app.add_option("--all-users-profile", o.profile_folder,
+                 "Folder of the settings files (TOVRA/ZEV below it) instead of ALLUSERSPROFILE");
   app.add_option("--voice", o.voice, "Voice guidance level chosen on the printer page")->check(CLI::Range(0, 3));
   app.add_option("--paper", o.paper, "Paper chosen on both pages")->check(CLI::Range(0, 6));
   app.add_option("--speed", o.speed, "Print speed step chosen on both pages")->check(CLI::Range(0, 6));
@@ -328,6 +335,6 @@ int main(int argc, char** argv) {
   app.add_option("--start-page", o.start_page, "Page shown first: 0 status, 1 version")->check(CLI::Range(0, 1));
   CLI11_PARSE(app, argc, argv);
   if (o.library.empty()) o.library = DefaultLibrary(argv[0]);
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   return Run(o);
 }

@@ -74,6 +74,7 @@ bool RunPages(const std::vector<CollectedPage>& pages, const Options& o) {
   Pump(sheet, 200);
 
   HWND status = PropSheet_IndexToHwnd(sheet, 0);
+  if (!status) std::printf("status page: not created\n");
   int ticks = 0;
   for (; status && ticks < o.ticks; ++ticks) SendMessageW(status, WM_TIMER, 8, 0);
   std::printf("status ticks: %d\n", ticks);

@@ -210,7 +210,7 @@ HRESULT IOemUI::PrinterEvent(PWSTR name, INT event, DWORD flags, LPARAM) {
   d.WriteDiagEventF(DIAG_DATA, u"PrinterName:%s", {Text(name)});
   d.WriteDiagEventF(DIAG_DATA, u"DriverEvent:%d", {event});
   d.WriteDiagEventF(DIAG_DATA, u"Flags:%d", {flags});
-  return event == PRINTER_EVENT_INITIALIZE ? S_OK : E_NOTIMPL;
+  return event == kPrinterEventInitialize ? S_OK : E_NOTIMPL;
 }
 
 HRESULT IOemUI::DriverEvent(DWORD, DWORD level, LPBYTE info, LPARAM) {

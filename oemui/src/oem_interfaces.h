@@ -8,6 +8,9 @@
 #include "win_records.h"
 
 struct OEMUIOBJ;
+// What DevQueryPrintEx is handed; the plug-in answers without looking at it.
+struct DEVQUERYPRINT_INFO;
+using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
 using POEMUIOBJ = OEMUIOBJ*;
 
 struct OEMCUIPPARAM;
@@ -68,7 +71,7 @@ inline constexpr DWORD OEMGI_GETSIGNATURE = 1;
 inline constexpr DWORD OEMGI_GETINTERFACEVERSION = 2;
 inline constexpr DWORD OEMGI_GETVERSION = 3;
 inline constexpr DWORD OEMGI_GETPUBLISHERINFO = 4;
-inline constexpr int PRINTER_EVENT_INITIALIZE = 3;
+inline constexpr int kPrinterEventInitialize = 3;
 
 // {7F42285E-91D5-11D1-8820-00C04FB961EC}
 inline constexpr IID kIID_IPrintOemCommon = {

@@ -185,9 +185,6 @@ struct DRIVER_INFO_3W {
   LPWSTR pDefaultDataType;
 };
 
-struct DEVQUERYPRINT_INFO;
-using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
-
 // The common property sheet UI's item model.
 struct OPTPARAM {
   WORD cbSize;
