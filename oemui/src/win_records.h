@@ -11,6 +11,13 @@
 #include <prsht.h>
 #include <compstui.h>
 #include <winspool.h>
+// The system headers name their wide functions through macros; our platform interfaces
+// have methods of the same names, which must not be renamed behind their back.
+#undef RegCreateKey
+#undef RegisterEventSource
+#undef ReportEvent
+#undef LoadLibrary
+#undef OpenPrinter
 #else
 #include <cstddef>
 #include <cstdint>

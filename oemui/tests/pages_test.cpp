@@ -238,8 +238,8 @@ TEST(Sheets, TheDocumentSheetAddsNoPage) {
   PROPSHEETUI_INFO info{};
   info.Version = 0x0100;
   info.pfnComPropSheet = AddPage;
-  for (WORD reason : {PROPSHEETUI_REASON_INIT, PROPSHEETUI_REASON_GET_ICON, WORD{9}}) {
-    info.Reason = reason;
+  for (int reason : {int{PROPSHEETUI_REASON_INIT}, int{PROPSHEETUI_REASON_GET_ICON}, 9}) {
+    info.Reason = static_cast<WORD>(reason);
     info.Result = 55;
     ASSERT_EQ(hrOEMDocumentPropertySheets(p.m(), &info, 0, nullptr), S_OK);
     EXPECT_EQ(info.Result, 0u) << reason;
