@@ -109,7 +109,10 @@ TEST(DocumentPage, RequestsElevenAndFillsTenInJapanese) {
   // Every name, buffer and type lives in the heap handed in.
   for (int i = 0; i < 10; ++i) {
     EXPECT_TRUE(p.arena.Owns(it[i].pName)) << i;
-    if (it[i].pOptType) EXPECT_TRUE(p.arena.Owns(it[i].pOptType->pOptParam)) << i;
+    if (it[i].pOptType) {
+      EXPECT_TRUE(p.arena.Owns(it[i].pOptType)) << i;
+      EXPECT_TRUE(p.arena.Owns(it[i].pOptType->pOptParam)) << i;
+    }
   }
   EXPECT_TRUE(p.arena.Owns(it[3].pSel));
   EXPECT_EQ(p.arena.BlockSize(it[3].pSel), 12u);
