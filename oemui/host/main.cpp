@@ -29,7 +29,7 @@ using CanUnloadNowFn = HRESULT(WINAPI*)();
 
 std::string Utf8(const WCHAR* s) {
   if (!s) return "(none)";
-  return zev::Utf16ToUtf8(reinterpret_cast<const char16_t*>(s));
+  return zev::platform::Utf16ToUtf8(reinterpret_cast<const char16_t*>(s));
 }
 
 std::string Hr(HRESULT hr) {
@@ -171,7 +171,7 @@ bool RunItems(IPrintOemUI* ui, DWORD mode, const Options& o, zev::oemui::OEMDEV&
     if (o.paper >= 0) items[8].Sel = o.paper;
     if (o.speed >= 0) items[9].Sel = o.speed;
     if (!o.origin_x.empty() && items[3].pSel) {
-      const std::u16string t = zev::Utf8ToUtf16(o.origin_x);
+      const std::u16string t = zev::platform::Utf8ToUtf16(o.origin_x);
       std::memset(items[3].pSel, 0, 6 * sizeof(WCHAR));
       std::memcpy(items[3].pSel, t.data(), std::min<size_t>(t.size(), 5) * sizeof(WCHAR));
     }
@@ -203,7 +203,7 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE, UINT function, LPARAM l1, LPARAM) {
 // Sets a variable of this process, which the plug-in reads as its own.
 void SetVariable(const char* name, const std::string& value) {
 #ifdef _WIN32
-  const std::u16string n = zev::Utf8ToUtf16(name), v = zev::Utf8ToUtf16(value);
+  const std::u16string n = zev::platform::Utf8ToUtf16(name), v = zev::platform::Utf8ToUtf16(value);
   SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(n.c_str()),
                           reinterpret_cast<const wchar_t*>(v.c_str()));
 #else

@@ -40,7 +40,7 @@ void PrintList(const char* what, const HeadlessPage& p, int id) {
   const size_t n = it == p.lists.end() ? 0 : it->second.size();
   std::printf("%s: %zu\n", what, n);
   if (n)
-    for (const auto& line : it->second) std::printf("  %s\n", zev::Utf16ToUtf8(line).c_str());
+    for (const auto& line : it->second) std::printf("  %s\n", zev::platform::Utf16ToUtf8(line).c_str());
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ bool RunPages(const std::vector<CollectedPage>& pages, const Options& o) {
       page.texts[1025] = u"Version 2.0.0";  // the template's text
       proc(page.hwnd(), WM_INITDIALOG, 0, init);
       proc(page.hwnd(), WM_NOTIFY, 0, 0);
-      std::printf("version text: %s\n", zev::Utf16ToUtf8(page.texts[1025]).c_str());
+      std::printf("version text: %s\n", zev::platform::Utf16ToUtf8(page.texts[1025]).c_str());
     } else {
       std::printf("page %u: unknown template\n", static_cast<unsigned>(id));
       return false;

@@ -15,7 +15,7 @@ namespace zev80ui_host {
 namespace {
 
 std::string Utf8(const std::wstring& w) {
-  return zev::Utf16ToUtf8(std::u16string(w.begin(), w.end()));
+  return zev::platform::Utf16ToUtf8(std::u16string(w.begin(), w.end()));
 }
 
 void PrintList(const char* what, HWND page, int id) {

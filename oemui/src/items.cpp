@@ -137,7 +137,7 @@ bool SpeedItem(Zev80uiModule& m, ItemBuilder& b, int i, BYTE level) {
   PaperRecord& r0 = m.setting.Paper[0];
   if (r0.DiffSpeed > 6) r0.DiffSpeed = 6;
   char16_t* label = b.ByLang(64, 110, 111);
-  const std::u16string text = FormatW(u"%s", {label ? std::u16string_view(label) : u""}, 260);
+  const std::u16string text = comm::FormatW(u"%s", {label ? std::u16string_view(label) : u""}, 260);
   std::memset(m.comp_name, 0, sizeof m.comp_name);
   text.copy(m.comp_name, std::min<size_t>(text.size(), 259));
   m.diag().WriteDiagEventF(DIAG_ITEM_LABEL, u"CompName (%s)", {std::u16string_view(m.comp_name)});
@@ -196,7 +196,7 @@ Range EditItemRange(int item) { return kEditRanges[std::clamp(item, 3, 7) - 3]; 
 
 double ParseEditValue(const char16_t* text, Range r) {
   if (!text) return 0.0;
-  const double v = LeadingDecimal(FieldText(text, kEditChars));
+  const double v = LeadingDecimal(platform::FieldText(text, kEditChars));
   return r.Contains(v) ? v : 0.0;
 }
 

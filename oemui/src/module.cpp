@@ -31,7 +31,7 @@ Zev80uiModule& ProcessModule() {
     return std::unique_ptr<StringSource>(new ModuleStringSource(g_instance));
 #else
     return std::unique_ptr<StringSource>(
-        new TableStringSource(res::BuiltinStrings(res::Module::Zev80ui)));
+        new TableStringSource(resources::BuiltinStrings(resources::Module::Zev80ui)));
 #endif
   }();
   static Zev80uiModule module(

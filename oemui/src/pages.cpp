@@ -154,7 +154,7 @@ INT_PTR StatusPageMessage(Zev80uiModule& m, PageWindow& w, UINT msg, WPARAM wp, 
 INT_PTR VersionPageMessage(Zev80uiModule& m, PageWindow& w, UINT msg, WPARAM, LPARAM) {
   if (msg == WM_INITDIALOG) {
     char16_t version[260];
-    if (LookupInstalledVersion(m.registry, version)) w.SetText(kVersionTextId, FieldText(version, 260));
+    if (LookupInstalledVersion(m.registry, version)) w.SetText(kVersionTextId, platform::FieldText(version, 260));
   } else if (msg == WM_NOTIFY) {
     w.Invalidate(true);
   }
@@ -173,7 +173,7 @@ bool LookupInstalledVersion(platform::Registry& r, char16_t (&out)[260]) {
     if (rc == 234) continue;  // a name longer than the buffer: that entry is not ours
     if (rc != 0) break;
     const std::u16string path =
-        FormatW(u"%s\\%s", {std::u16string_view(kUninstallKey), FieldText(name, 260)}, SIZE_MAX);
+        comm::FormatW(u"%s\\%s", {std::u16string_view(kUninstallKey), platform::FieldText(name, 260)}, SIZE_MAX);
     platform::Registry::Handle key = 0;
     if (r.OpenKey(path, platform::Registry::Access::Query, &key) != 0) continue;
     uint32_t version = 0, type = 0, bytes = sizeof version;
@@ -185,8 +185,8 @@ bool LookupInstalledVersion(platform::Registry& r, char16_t (&out)[260]) {
     char16_t display[260] = {};
     bytes = sizeof display;
     if (r.QueryValue(key, u"DisplayName", &type, display, &bytes) == 0 &&
-        SameIgnoringCase(FieldText(display, std::min<size_t>(bytes / 2, 259)), u"KorvaDelin")) {
-      const std::u16string text = FormatW(
+        SameIgnoringCase(platform::FieldText(display, std::min<size_t>(bytes / 2, 259)), u"KorvaDelin")) {
+      const std::u16string text = comm::FormatW(
           u"Version %d.%d.%d",
           {unsigned{(version >> 24) & 0xFF}, unsigned{(version >> 16) & 0xFF}, unsigned{version & 0xFFFF}},
           260);

@@ -35,11 +35,11 @@ class ModuleStringSource final : public StringSource {
 // Strings of a compiled string table (the module's own table where the system loads none).
 class TableStringSource final : public StringSource {
  public:
-  explicit TableStringSource(const res::StringTable& table) : table_(table) {}
+  explicit TableStringSource(const resources::StringTable& table) : table_(table) {}
   int Load(uint32_t id, char16_t* buffer, int capacity) const override;
 
  private:
-  const res::StringTable& table_;
+  const resources::StringTable& table_;
 };
 
 // The id by the three-way test: 1 Japanese, 2 Chinese, anything else English.

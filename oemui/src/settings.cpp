@@ -39,7 +39,7 @@ std::optional<std::u16string> AllUsersProfile(platform::System& system) {
 }
 
 std::u16string Join(const std::u16string& folder, std::u16string_view relative) {
-  return FormatW(kJoin, {folder, relative}, SIZE_MAX);
+  return comm::FormatW(kJoin, {folder, relative}, SIZE_MAX);
 }
 
 // Reads of one profile file by the rules the readers share.
@@ -99,7 +99,7 @@ std::optional<std::u16string> SettingFilePath(platform::System& system) {
   return Join(*folder, kSettingRelative);
 }
 
-std::u16string PaperSection(int index) { return FormatW(u"%s-%03d", {u"Paper", index}); }
+std::u16string PaperSection(int index) { return comm::FormatW(u"%s-%03d", {u"Paper", index}); }
 
 int BasePaperCount(platform::ProfileFiles& profiles, std::u16string_view base_file) {
   const uint32_t n = profiles.GetInt(kPaperList, u"PaperCount", 0, base_file);
@@ -117,7 +117,7 @@ TRUNIKSETTING::~TRUNIKSETTING() = default;
 
 std::u16string_view TRUNIKSETTING::PaperNameText(int i) const {
   if (i < 0 || i >= kMaxPapers) return {};
-  return FieldText(PaperName[i], kNameChars);
+  return platform::FieldText(PaperName[i], kNameChars);
 }
 
 int TRUNIKSETTING::hrReadConfig() {
@@ -157,7 +157,7 @@ int TRUNIKSETTING::hrReadConfig() {
     const std::u16string section = PaperSection(i);
     PaperRecord& r = Paper[i];
     for (int j = 0; j < kSpeedSteps; ++j) {
-      auto key = [j](std::u16string_view stem) { return FormatW(u"%s_%d", {stem, j}); };
+      auto key = [j](std::u16string_view stem) { return comm::FormatW(u"%s_%d", {stem, j}); };
       r.temperature[j] = static_cast<uint16_t>(base.Int(section, key(u"StdSpeedTemperature"), 0));
       r.density[j] = static_cast<uint16_t>(base.Int(section, key(u"StdSpeedDensity"), 0));
       r.speed[j] = static_cast<uint16_t>(base.Int(section, key(u"StdSpeedSpeed"), 0));
@@ -200,7 +200,7 @@ int TRUNIKSETTING::hrReadConfig() {
 
 bool TRUNIKSETTING::WriteImageKeysAndRest(const std::u16string& file) {
   auto& p = s_.profiles;
-  auto d = [](unsigned v) { return FormatW(u"%d", {v}); };
+  auto d = [](unsigned v) { return comm::FormatW(u"%d", {v}); };
   const bool on = ImageSettingsEnabled == 1;
   const std::u16string zero = u"0";
   const std::pair<const char16_t*, std::u16string> image[] = {
@@ -236,7 +236,7 @@ bool TRUNIKSETTING::hrWriteConfig(OEMCUIPPARAM* param) {
   const auto path = SettingFilePath(s_.system);
   if (!path) return false;
   s_.diag.WriteDiagEventF(DIAG_CONFIG, u"SettingFile:%s", {*path});
-  if (!s_.profiles.WriteString(kSetting, u"PaperNo", FormatW(u"%d", {unsigned{PaperNo}}), *path)) {
+  if (!s_.profiles.WriteString(kSetting, u"PaperNo", comm::FormatW(u"%d", {unsigned{PaperNo}}), *path)) {
     s_.diag.WriteDiagEventF(comm::DiagUiMessage(201), u"hrWriteConfig error.%d",
                             {s_.profiles.LastError()});
     return false;

@@ -65,7 +65,7 @@ const std::string kTwoPapers =
 std::u16string FixedTextForTest(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
-  return Utf8ToUtf16(buf);
+  return platform::Utf8ToUtf16(buf);
 }
 
 TEST(DocumentPage, RequestsElevenAndFillsTenInJapanese) {

@@ -146,7 +146,7 @@ TEST(StatusPage, TheLanguageIsReadOnEveryMessage) {
 const char16_t kUninstall[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 TEST(VersionLookup, FindsTheEntryByDisplayNameIgnoringCase) {
-  platform::FakeRegistry r;
+  platform::testing::FakeRegistry r;
   const std::u16string root = kUninstall;
   r.SetString(root + u"\\{A}", u"DisplayName", u"KorvaDelin");  // no Version: skipped
   r.SetDword(root + u"\\{B}", u"Version", 0x01020003);
@@ -162,7 +162,7 @@ TEST(VersionLookup, FindsTheEntryByDisplayNameIgnoringCase) {
 }
 
 TEST(VersionLookup, NothingFound) {
-  platform::FakeRegistry r;
+  platform::testing::FakeRegistry r;
   char16_t out[260] = u"stale";
   EXPECT_FALSE(LookupInstalledVersion(r, out));
   EXPECT_EQ(out[0], 0);

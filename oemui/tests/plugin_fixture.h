@@ -12,10 +12,10 @@
 
 #include "module.h"
 #include "zev/platform/arena.h"
-#include "zev/platform/fake.h"
-#include "zev/platform/fake_registry.h"
-#include "zev/platform/fake_spooler.h"
-#include "zev/platform/language_fake.h"
+#include "zev/platform/testing/fake.h"
+#include "zev/platform/testing/fake_registry.h"
+#include "zev/platform/testing/fake_spooler.h"
+#include "zev/platform/testing/language_fake.h"
 #include "zev/platform/text.h"
 
 namespace zev::oemui::testing {
@@ -48,12 +48,12 @@ class FailingProfiles final : public platform::ProfileFiles {
 };
 
 struct Plugin {
-  Plugin() : profiles(platform::NativeProfileFiles()), strings(res::BuiltinStrings(res::Module::Zev80ui)) {
+  Plugin() : profiles(platform::NativeProfileFiles()), strings(resources::BuiltinStrings(resources::Module::Zev80ui)) {
     std::random_device rd;
     folder = std::filesystem::temp_directory_path() /
              ("zev80ui-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(folder / "TOVRA" / "ZEV");
-    system.env[u"ALLUSERSPROFILE"] = Utf8ToUtf16(folder.string());
+    system.env[u"ALLUSERSPROFILE"] = platform::Utf8ToUtf16(folder.string());
     module = std::make_unique<Zev80uiModule>(
         PluginPlatform{comm::CommPlatform{log, system, sockets, spooler, port}, profiles, registry,
                        language},
@@ -75,7 +75,7 @@ struct Plugin {
     return buf;
   }
   std::u16string SettingPath() const {
-    return Utf8ToUtf16((folder / "TOVRA" / "ZEV" / "zev80Setting.Cnf").string());
+    return platform::Utf8ToUtf16((folder / "TOVRA" / "ZEV" / "zev80Setting.Cnf").string());
   }
   static void WriteUtf16(const std::filesystem::path& p, const std::string& utf8) {
     std::string crlf;
@@ -83,7 +83,7 @@ struct Plugin {
       if (c == '\n') crlf += '\r';
       crlf += c;
     }
-    const std::u16string w = Utf8ToUtf16(crlf);
+    const std::u16string w = platform::Utf8ToUtf16(crlf);
     std::ofstream f(p, std::ios::binary);
     f.write("\xFF\xFE", 2);
     for (char16_t c : w) {
@@ -104,13 +104,13 @@ struct Plugin {
   TRUNIKSETTING& s() { return module->setting; }
 
   std::filesystem::path folder;
-  platform::FakeEventLog log;
-  platform::FakeSystem system;
-  platform::FakeSockets sockets;
-  platform::FakeSpooler spooler;
-  platform::FakeLocalPort port;
-  platform::FakeRegistry registry;
-  platform::FakeLanguageSource language{0x0411, 0x0411};
+  platform::testing::FakeEventLog log;
+  platform::testing::FakeSystem system;
+  platform::testing::FakeSockets sockets;
+  platform::testing::FakeSpooler spooler;
+  platform::testing::FakeLocalPort port;
+  platform::testing::FakeRegistry registry;
+  platform::testing::FakeLanguageSource language{0x0411, 0x0411};
   FailingProfiles profiles;
   TableStringSource strings;
   platform::Arena arena;

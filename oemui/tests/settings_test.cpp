@@ -250,7 +250,7 @@ TEST(WriteConfig, ImageSettingsDisabledWritesTwelveZeros) {
         u"ImageAdjustmentXAxis", u"ImageAdjustmentYAxisLeft", u"ImageAdjustmentYAxisRight",
         u"ImageEdgeDetectionEnable", u"ImageEdgeDetectionThresh1", u"ImageEdgeDetectionThresh2",
         u"ImageEdgeDetectionDilateCount", u"ImageEdgeDetectionColor"})
-    EXPECT_EQ(p.Read(u"Setting", key), u"0") << Utf16ToUtf8(key);
+    EXPECT_EQ(p.Read(u"Setting", key), u"0") << platform::Utf16ToUtf8(key);
   EXPECT_EQ(dm.dmImageAdjustmentOrgX, 0.0);
   EXPECT_EQ(dm.dmImageConversion, 0);
   EXPECT_TRUE(p.Logged(comm::DiagUiMessage(205), u"Set Private DevMode Members"));

@@ -1,8 +1,8 @@
-#include "zev/platform/fake_registry.h"
+#include "zev/platform/testing/fake_registry.h"
 
 #include <cstring>
 
-namespace zev::platform {
+namespace zev::platform::testing {
 
 void FakeRegistry::AddKey(const std::u16string& key) {
   if (keys_.count(key)) return;
@@ -77,4 +77,4 @@ void FakeRegistry::CloseKey(Handle key) {
   if (key != 0 && key <= handles_.size()) --open_keys;
 }
 
-}  // namespace zev::platform
+}  // namespace zev::platform::testing

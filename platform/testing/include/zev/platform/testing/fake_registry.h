@@ -8,7 +8,7 @@
 
 #include "zev/platform/registry.h"
 
-namespace zev::platform {
+namespace zev::platform::testing {
 
 class FakeRegistry final : public Registry {
  public:
@@ -38,4 +38,4 @@ class FakeRegistry final : public Registry {
   std::vector<std::u16string> handles_;  // handle - 1 -> path
 };
 
-}  // namespace zev::platform
+}  // namespace zev::platform::testing
