@@ -1,84 +1,84 @@
-// Headless pages: each page procedure runs against a window that keeps its controls' state
-// in memory, with the status timer's ticks delivered by the host.
+// Headless pages: the host plays the property sheet on our window framework's headless
+// backend. Each page is built from the plug-in's own template (the module instance the plug-in
+// hands in is its resource image), its dialog procedure called as a sheet calls it, and the
+// status timer's ticks delivered by the backend's clock.
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "host.h"
-#include "page_window.h"
 #include "zev/platform/text.h"
+#include "zev/ui/headless.h"
 
 namespace zev80ui_host {
 namespace {
 
-class HeadlessPage final : public zev::oemui::PageWindow {
- public:
-  int ListCount(int id) override { return static_cast<int>(lists[id].size()); }
-  void ListDelete(int id, int index) override {
-    auto& l = lists[id];
-    if (index >= 0 && index < static_cast<int>(l.size())) l.erase(l.begin() + index);
-  }
-  void ListAdd(int id, std::u16string_view text) override { lists[id].emplace_back(text); }
-  void Show(int id, bool show) override { visible[id] = show; }
-  void SetText(int id, std::u16string_view text) override { texts[id] = std::u16string(text); }
-  void SetTimer(uintptr_t timer, uint32_t ms) override { timers[timer] = ms; }
-  void KillTimer(uintptr_t timer) override { timers.erase(timer); }
-  void Invalidate(bool) override { ++invalidations; }
+using zev::ui::HeadlessBackend;
+using zev::ui::Hwnd;
 
-  HWND hwnd() { return reinterpret_cast<HWND>(static_cast<zev::oemui::PageWindow*>(this)); }
+constexpr int kErrorList = 1013, kRevisionList = 1014, kClearButton = 1023, kVersionText = 1025;
+constexpr uint32_t kStatusPeriodMs = 10000;
 
-  std::map<int, std::vector<std::u16string>> lists;
-  std::map<int, bool> visible;
-  std::map<int, std::u16string> texts;
-  std::map<uintptr_t, uint32_t> timers;
-  int invalidations = 0;
-};
-
-void PrintList(const char* what, const HeadlessPage& p, int id) {
-  const auto it = p.lists.find(id);
-  const size_t n = it == p.lists.end() ? 0 : it->second.size();
-  std::printf("%s: %zu\n", what, n);
-  if (n)
-    for (const auto& line : it->second) std::printf("  %s\n", zev::platform::Utf16ToUtf8(line).c_str());
+void PrintList(const char* what, const HeadlessBackend& hb, Hwnd page, int id) {
+  const auto lines = hb.Items(page, id);
+  std::printf("%s: %zu\n", what, lines.size());
+  for (const auto& line : lines) std::printf("  %s\n", zev::platform::Utf16ToUtf8(line).c_str());
 }
 
 }  // namespace
 
 bool RunPages(const std::vector<CollectedPage>& pages, const Options& o) {
+  HeadlessBackend hb(nullptr);
+  hb.ServeProcess();
+  int ticks = 0;
   for (const CollectedPage& cp : pages) {
-    const auto id = reinterpret_cast<uintptr_t>(cp.psp.page.pszTemplate);
-    DLGPROC proc = cp.psp.page.pfnDlgProc;
-    HeadlessPage page;
-    const LPARAM init = reinterpret_cast<LPARAM>(&cp.psp);
+    const auto id = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(cp.psp.page.pszTemplate));
+    const auto* image = reinterpret_cast<const zev::resources::ModuleImage*>(cp.psp.page.hInstance);
+    const auto resources = image ? zev::resources::ResImage::FromStatic(image->span()) : nullptr;
+    if (!resources) {
+      std::printf("page %u: the plug-in's module has no resources\n", static_cast<unsigned>(id));
+      return false;
+    }
+    const DLGPROC proc = cp.psp.page.pfnDlgProc;
+    // A dialog procedure's FALSE leaves the message to the dialog manager.
+    const auto as_sheet_calls_it = [proc, &ticks](zev::ui::DialogRef page, uint32_t msg, uintptr_t w,
+                                                  intptr_t l, bool& handled) {
+      if (msg == zev::ui::wm::Timer) ++ticks;
+      const intptr_t r = proc(reinterpret_cast<HWND>(page.hwnd()), msg, w, l);
+      handled = r != 0;
+      return r;
+    };
+    const Hwnd page = hb.CreatePage(hb.AddModule(resources), id, as_sheet_calls_it);
+    if (!page) {
+      std::printf("page %u: not created\n", static_cast<unsigned>(id));
+      return false;
+    }
     if (id == 105) {
-      proc(page.hwnd(), WM_INITDIALOG, 0, init);
-      int ticks = 0;
-      while (ticks < o.ticks && page.timers.count(8)) {
-        proc(page.hwnd(), WM_TIMER, 8, 0);
-        ++ticks;
+      // Deliver ticks until the page stops polling or the asked number came.
+      while (ticks < o.ticks) {
+        const int before = ticks;
+        hb.Advance(kStatusPeriodMs);
+        if (ticks == before) break;
       }
-      std::printf("status ticks: %d, timer %s\n", ticks,
-                  page.timers.count(8) ? "running" : "stopped");
-      proc(page.hwnd(), WM_ACTIVATE, 1, 0);
-      PrintList("status errors", page, 1013);
-      PrintList("status revision", page, 1014);
+      std::printf("status ticks: %d\n", ticks);
+      hb.SendMessage(page, zev::ui::wm::Activate, 1, 0);
+      PrintList("status errors", hb, page, kErrorList);
+      PrintList("status revision", hb, page, kRevisionList);
       if (o.clear_errors) {
-        proc(page.hwnd(), WM_COMMAND, 1023, 0);
-        PrintList("status errors after clear", page, 1013);
+        hb.SendMessage(page, zev::ui::wm::Command, kClearButton, 0);
+        PrintList("status errors after clear", hb, page, kErrorList);
       }
-      proc(page.hwnd(), WM_DESTROY, 0, 0);
-      std::printf("status timer after close: %s\n", page.timers.count(8) ? "running" : "stopped");
     } else if (id == 7001) {
-      page.texts[1025] = u"Version 2.0.0";  // the template's text
-      proc(page.hwnd(), WM_INITDIALOG, 0, init);
-      proc(page.hwnd(), WM_NOTIFY, 0, 0);
-      std::printf("version text: %s\n", zev::platform::Utf16ToUtf8(page.texts[1025]).c_str());
+      hb.SendMessage(page, zev::ui::wm::Notify, 0, 0);
+      std::printf("version text: %s\n",
+                  zev::platform::Utf16ToUtf8(hb.GetWindowText(hb.GetDlgItem(page, kVersionText))).c_str());
     } else {
       std::printf("page %u: unknown template\n", static_cast<unsigned>(id));
       return false;
     }
+    hb.DestroyWindow(page);
   }
+  for (const auto& complaint : hb.complaints) std::printf("sheet: %s\n", complaint.c_str());
   return true;
 }
 

@@ -1,9 +1,13 @@
 #include "module.h"
 
+#include "own_resources.h"
 #include "printer_override.h"
 #include "zev/platform/language.h"
 #include "zev/platform/profile.h"
 #include "zev/platform/registry.h"
+#ifdef _WIN32
+#include "zev/ui/win32.h"
+#endif
 
 namespace zev::oemui {
 
@@ -18,20 +22,27 @@ Zev80uiModule::Zev80uiModule(const PluginPlatform& p, const StringSource& string
       settings_services{comm.diag, p.comm.system, p.profiles, p.language},
       setting(settings_services) {}
 
+#ifdef _WIN32
 namespace {
 const void* g_instance = nullptr;
 }
 
 void SetProcessInstance(const void* instance) { g_instance = instance; }
 const void* ProcessInstance() { return g_instance; }
+#else
+// The sheet of the program that loaded the library builds the pages from this image.
+const void* ProcessInstance() { return &OwnResources(); }
+#endif
 
 Zev80uiModule& ProcessModule() {
   static const std::unique_ptr<StringSource> strings = [] {
 #ifdef _WIN32
-    return std::unique_ptr<StringSource>(new ModuleStringSource(g_instance));
-#else
     return std::unique_ptr<StringSource>(
-        new TableStringSource(resources::BuiltinStrings(resources::Module::Zev80ui)));
+        new ModuleStringSource(ui::Win32Backend(), reinterpret_cast<uintptr_t>(g_instance)));
+#else
+    static const auto image = resources::ResImage::FromStatic(OwnResources().span());
+    static const resources::StringTable empty;
+    return std::unique_ptr<StringSource>(new TableStringSource(image ? image->strings() : empty));
 #endif
   }();
   static Zev80uiModule module(
@@ -40,7 +51,7 @@ Zev80uiModule& ProcessModule() {
                                         platform::NativeLocalPortMonitor()},
                      platform::NativeProfileFiles(), platform::NativeRegistry(),
                      platform::NativeLanguageSource()},
-      *strings, OemHeap::Native(), g_instance);
+      *strings, OemHeap::Native(), ProcessInstance());
   return module;
 }
 

@@ -53,8 +53,12 @@ class Zev80uiModule {
 
 // The library's own module, made on first use with the system's services.
 Zev80uiModule& ProcessModule();
+#ifdef _WIN32
 // Records the module instance handle (library entry point on process attach).
 void SetProcessInstance(const void* instance);
+#endif
+// The module instance the pages are added with: Windows' handle of the DLL; off Windows the
+// library's own resource image (see OwnResources).
 const void* ProcessInstance();
 
 }  // namespace zev::oemui

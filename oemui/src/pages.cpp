@@ -22,15 +22,14 @@ constexpr char16_t kSheetTitle[] = u"OEM UI Page";
 // A list box of the page seen as the decoder's text list.
 class ListOf final : public comm::TextList {
  public:
-  ListOf(PageWindow& w, int id) : w_(w), id_(id) {}
+  ListOf(ui::DialogRef page, int id) : list_(page.Item(id)) {}
   void Clear() override {
-    for (int n = w_.ListCount(id_); n > 0; --n) w_.ListDelete(id_, n - 1);
+    for (int n = list_.ListCount(); n > 0; --n) list_.ListDelete(n - 1);
   }
-  void Append(const std::u16string& line) override { w_.ListAdd(id_, line); }
+  void Append(const std::u16string& line) override { list_.ListAdd(line); }
 
  private:
-  PageWindow& w_;
-  int id_;
+  ui::Control list_;
 };
 
 comm::StringLoader Loader(Zev80uiModule& m) {
@@ -71,93 +70,99 @@ LRESULT SheetResult(Zev80uiModule& m, PROPSHEETUI_INFO* info, LPARAM param) {
 
 }  // namespace
 
-void InisializeErrorList(Zev80uiModule& m, PageWindow& w) {
+void InisializeErrorList(Zev80uiModule& m, ui::DialogRef page) {
   m.diag().WriteDiagEvent(DIAG_ENTRY, u"InisializeErrorList() entry.");
-  ListOf(w, kErrorListId).Clear();
+  ListOf(page, kErrorListId).Clear();
   for (int id : {kPaperLoadBitmap, kPaperStackBitmap, kPrinterPathBitmap, kOutputTrayBitmap})
-    w.Show(id, false);
+    page.Item(id).Show(false);
   m.diag().WriteDiagEvent(DIAG_LEAVE, u"InisializeErrorList() leave.");
 }
 
-void SetErrorList(Zev80uiModule& m, PageWindow& w) {
+void SetErrorList(Zev80uiModule& m, ui::DialogRef page) {
   m.diag().WriteDiagEvent(DIAG_ENTRY, u"SetErrorList() entry.");
-  ListOf list(w, kErrorListId);
+  ListOf list(page, kErrorListId);
   const auto& block = m.comm.status_block;
   m.shown_errors.Update(block, comm::PluginColumn(m.ui_language()), Loader(m), list,
                         [&m](int byte, int bit) {
                           m.diag().WriteDiagEventF(DIAG_DATA, u"Error Flag:%d-%d", {byte, bit});
                         });
   const uint8_t b163 = block[163];
-  if (!(b163 & 0x01)) w.Show(kPaperLoadBitmap, false);
-  if (!(b163 & 0x02)) w.Show(kPaperStackBitmap, false);
-  if (!(b163 & 0x1C)) w.Show(kPrinterPathBitmap, false);
-  if (!(b163 & 0x80)) w.Show(kOutputTrayBitmap, false);
+  if (!(b163 & 0x01)) page.Item(kPaperLoadBitmap).Show(false);
+  if (!(b163 & 0x02)) page.Item(kPaperStackBitmap).Show(false);
+  if (!(b163 & 0x1C)) page.Item(kPrinterPathBitmap).Show(false);
+  if (!(b163 & 0x80)) page.Item(kOutputTrayBitmap).Show(false);
   m.diag().WriteDiagEvent(DIAG_LEAVE, u"SetErrorList() leave.");
 }
 
-void SetRevisionList(Zev80uiModule& m, PageWindow& w) {
+void SetRevisionList(Zev80uiModule& m, ui::DialogRef page) {
   m.diag().WriteDiagEvent(DIAG_ENTRY, u"SetRevisionList() entry test2.");
-  ListOf list(w, kRevisionListId);
+  ListOf list(page, kRevisionListId);
   comm::BuildRevisionList(m.comm.status_block, comm::PluginColumn(m.ui_language()), Loader(m),
                           [](std::string_view ansi) { return platform::AnsiToWide(ansi); }, list);
   m.diag().WriteDiagEvent(DIAG_LEAVE, u"SetRevisionList() leave.");
 }
 
-INT_PTR StatusPageMessage(Zev80uiModule& m, PageWindow& w, UINT msg, WPARAM wp, LPARAM) {
+intptr_t StatusPage(Zev80uiModule& m, ui::DialogRef page, uint32_t msg, uintptr_t wparam,
+                    intptr_t, bool& handled) {
   m.RefreshUiLanguage();
   auto& d = m.diag();
   auto refresh = [&] {
     m.comm.BidiComGetPrinterStatus();
     if (!comm::IsStatusValid(m.comm.status_block)) return false;
-    SetErrorList(m, w);
-    SetRevisionList(m, w);
+    SetErrorList(m, page);
+    SetRevisionList(m, page);
     return true;
   };
   switch (msg) {
-    case WM_INITDIALOG:
+    case ui::wm::InitDialog:
       d.WriteDiagEvent(DiagUiMessage(201), u"WM_INITDIALOG.");
       m.shown_errors.Reset();
       m.comm.status_block.fill(0);
       m.comm.BidiComGetPrinterStatus();
       m.comm.GetPrinterName();
-      w.SetTimer(kStatusTimer, kStatusPeriodMs);
+      page.SetTimer(kStatusTimer, kStatusPeriodMs);
       return TRUE;
-    case WM_TIMER:
+    case ui::wm::Timer:
       d.WriteDiagEvent(DiagUiMessage(204), u"WM_TIMER.");
-      if (wp == kStatusTimer && refresh()) w.KillTimer(kStatusTimer);
+      if (wparam == kStatusTimer && refresh()) page.KillTimer(kStatusTimer);
       return TRUE;
-    case WM_ACTIVATE:
+    case ui::wm::Activate:
       d.WriteDiagEvent(DiagUiMessage(202), u"WM_ACTIVATE.");
       refresh();
       return TRUE;
-    case WM_COMMAND:
+    case ui::wm::Command:
       d.WriteDiagEvent(DiagUiMessage(206), u"WM_COMMAND.");
-      if (HIWORD(wp) != 0) return FALSE;
-      if (LOWORD(wp) == kClearButtonId) {
+      if (ui::HiWord(wparam) != 0) break;
+      if (ui::LoWord(wparam) == kClearButtonId) {
         m.shown_errors.Reset();
-        InisializeErrorList(m, w);
+        InisializeErrorList(m, page);
         m.comm.BidiComErrorClear();
       }
       return TRUE;
-    case WM_DESTROY:
+    case ui::wm::Destroy:
       d.WriteDiagEvent(DiagUiMessage(203), u"WM_DESTROY.");
-      w.KillTimer(kStatusTimer);
+      page.KillTimer(kStatusTimer);
       return TRUE;
-    case WM_NOTIFY:
+    case ui::wm::Notify:
       d.WriteDiagEvent(DiagUiMessage(207), u"WM_NOTIFY.");
-      return FALSE;
+      break;
     default:
-      return FALSE;
+      break;
   }
+  handled = false;
+  return FALSE;
 }
 
-INT_PTR VersionPageMessage(Zev80uiModule& m, PageWindow& w, UINT msg, WPARAM, LPARAM) {
-  if (msg == WM_INITDIALOG) {
+intptr_t VersionPage(Zev80uiModule& m, ui::DialogRef page, uint32_t msg, uintptr_t, intptr_t,
+                     bool& handled) {
+  if (msg == ui::wm::InitDialog) {
     char16_t version[260];
-    if (LookupInstalledVersion(m.registry, version)) w.SetText(kVersionTextId, platform::FieldText(version, 260));
-  } else if (msg == WM_NOTIFY) {
-    w.Invalidate(true);
+    if (LookupInstalledVersion(m.registry, version))
+      page.Item(kVersionTextId).SetText(platform::FieldText(version, 260));
+  } else if (msg == ui::wm::Notify) {
+    page.Invalidate(true);
   }
+  handled = false;  // the procedure answers 0 to everything
   return 0;
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "module.h"
-#include "page_window.h"
 #include "oem_interfaces.h"
+#include "zev/ui/dialog.h"  // after the system's records: its header's macros end here
 
 namespace zev::oemui {
 
@@ -26,18 +26,22 @@ inline constexpr int kOutputTrayBitmap = 1028;
 inline constexpr uintptr_t kStatusTimer = 8;
 inline constexpr uint32_t kStatusPeriodMs = 10000;
 
-// The dialog procedures' behaviour, on a page window.
-INT_PTR StatusPageMessage(Zev80uiModule& m, PageWindow& w, UINT msg, WPARAM wp, LPARAM lp);
-INT_PTR VersionPageMessage(Zev80uiModule& m, PageWindow& w, UINT msg, WPARAM wp, LPARAM lp);
-void SetErrorList(Zev80uiModule& m, PageWindow& w);
-void SetRevisionList(Zev80uiModule& m, PageWindow& w);
-void InisializeErrorList(Zev80uiModule& m, PageWindow& w);
+// The pages' behaviour as page code of our window framework: the answer the dialog procedure
+// gives, `handled` cleared where it answers FALSE.
+intptr_t StatusPage(Zev80uiModule& m, ui::DialogRef page, uint32_t msg, uintptr_t wparam,
+                    intptr_t lparam, bool& handled);
+intptr_t VersionPage(Zev80uiModule& m, ui::DialogRef page, uint32_t msg, uintptr_t wparam,
+                     intptr_t lparam, bool& handled);
+void SetErrorList(Zev80uiModule& m, ui::DialogRef page);
+void SetRevisionList(Zev80uiModule& m, ui::DialogRef page);
+void InisializeErrorList(Zev80uiModule& m, ui::DialogRef page);
 
 // The installed product's version ("Version 2.1.3") from its Uninstall entry; empty when
 // no entry names "KorvaDelin".
 bool LookupInstalledVersion(platform::Registry& registry, char16_t (&out)[260]);
 
-// The dialog procedures the printer sheet hook hands to the property sheet.
+// The dialog procedures the printer sheet hook hands to the property sheet: the library's
+// own module runs the pages above.
 INT_PTR CALLBACK StatusPageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 INT_PTR CALLBACK VersionPageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
@@ -45,9 +49,4 @@ HRESULT hrOEMDocumentPropertySheets(Zev80uiModule& m, PROPSHEETUI_INFO* info, LP
                                     IPrintOemDriverUI* driver);
 HRESULT hrOEMDevicePropertySheets(Zev80uiModule& m, PROPSHEETUI_INFO* info, LPARAM param);
 
-}  // namespace zev::oemui
-
-namespace zev::oemui {
-// The page window behind a dialog handle the property sheet passes to the procedures.
-PageWindow& PageWindowFor(HWND hwnd);
 }  // namespace zev::oemui

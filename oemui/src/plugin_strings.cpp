@@ -1,8 +1,9 @@
 #include "plugin_strings.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "zev/platform/module_strings.h"
+#include "zev/ui/backend.h"
 
 namespace zev::oemui {
 
@@ -16,18 +17,27 @@ std::optional<std::u16string> StringSource::Text(uint32_t id, int capacity) cons
   return buf;
 }
 
+namespace {
+// LoadStringW's answer: the text cut to the buffer and terminated, its length, 0 for none.
+int CopyOut(const std::optional<std::u16string>& text, char16_t* buffer, int capacity) {
+  if (!text) return 0;
+  const size_t n = std::min(text->size(), static_cast<size_t>(capacity - 1));
+  std::memcpy(buffer, text->data(), n * sizeof(char16_t));
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
+}  // namespace
+
 int ModuleStringSource::Load(uint32_t id, char16_t* buffer, int capacity) const {
-  return platform::LoadModuleString(module_, id, buffer, capacity);
+  if (!buffer || capacity <= 0) return 0;
+  buffer[0] = 0;
+  return CopyOut(backend_.LoadString(module_, id, static_cast<size_t>(capacity)), buffer, capacity);
 }
 
 int TableStringSource::Load(uint32_t id, char16_t* buffer, int capacity) const {
   if (!buffer || capacity <= 0) return 0;
   buffer[0] = 0;
-  const auto text = table_.Load(id, static_cast<size_t>(capacity));
-  if (!text) return 0;
-  std::memcpy(buffer, text->data(), text->size() * sizeof(char16_t));
-  buffer[text->size()] = 0;
-  return static_cast<int>(text->size());
+  return CopyOut(table_.Load(id, static_cast<size_t>(capacity)), buffer, capacity);
 }
 
 char16_t* GetStringResource(const OemHeap& heap, void* heap_handle, const StringSource& strings,

@@ -10,6 +10,10 @@
 #include "zev/comm/diag.h"
 #include "zev/resources/strings.h"
 
+namespace zev::ui {
+class Backend;
+}
+
 namespace zev::oemui {
 
 // LoadStringW on the plug-in's own module.
@@ -22,14 +26,16 @@ class StringSource {
   std::optional<std::u16string> Text(uint32_t id, int capacity = 260) const;
 };
 
-// Strings of a module loaded by the system (Windows: the DLL's own resources).
+// Strings of a module through the window system (Windows: LoadStringW on the DLL's own
+// resources).
 class ModuleStringSource final : public StringSource {
  public:
-  explicit ModuleStringSource(const void* module) : module_(module) {}
+  ModuleStringSource(ui::Backend& backend, uintptr_t module) : backend_(backend), module_(module) {}
   int Load(uint32_t id, char16_t* buffer, int capacity) const override;
 
  private:
-  const void* module_;
+  ui::Backend& backend_;
+  uintptr_t module_;
 };
 
 // Strings of a compiled string table (the module's own table where the system loads none).

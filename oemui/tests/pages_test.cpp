@@ -1,38 +1,21 @@
-// The status and version pages on a page window held in memory, the printer status coming
-// from scripted sockets; the installed-version lookup on a registry held in memory; the
+// The status and version pages built from the plug-in's own templates on the headless
+// window system, as the printer's property sheet builds them, the printer status coming from
+// scripted sockets; the installed-version lookup on a registry held in memory; the
 // property-sheet hooks.
 #include "pages.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "plugin_fixture.h"
 #include "zev/comm/protocol.h"
+#include "zev/ui/headless.h"
 
 namespace zev::oemui {
 namespace {
 
 using testing::Plugin;
-
-class MemoryPage final : public PageWindow {
- public:
-  int ListCount(int id) override { return static_cast<int>(lists[id].size()); }
-  void ListDelete(int id, int i) override { lists[id].erase(lists[id].begin() + i); }
-  void ListAdd(int id, std::u16string_view t) override { lists[id].emplace_back(t); }
-  void Show(int id, bool show) override { shown[id] = show; }
-  void SetText(int id, std::u16string_view t) override { texts[id] = std::u16string(t); }
-  void SetTimer(uintptr_t t, uint32_t ms) override { timers[t] = ms; }
-  void KillTimer(uintptr_t t) override { timers.erase(t); }
-  void Invalidate(bool erase) override { invalidated += erase ? 1 : 0; }
-
-  std::map<int, std::vector<std::u16string>> lists;
-  std::map<int, bool> shown;
-  std::map<int, std::u16string> texts;
-  std::map<uintptr_t, uint32_t> timers;
-  int invalidated = 0;
-};
 
 // A status reply with the given error numbers set.
 std::string Reply(std::initializer_list<int> errors) {
@@ -45,80 +28,131 @@ std::string Reply(std::initializer_list<int> errors) {
   return b;
 }
 
-struct StatusPage {
-  explicit StatusPage(Plugin& p) : p(p) {
-    // A network queue, found when the page runs discovery.
-    p.spooler.AddQueue(u"KorvaDelin", u"IP_10.0.0.5");
-    p.spooler.SetHostName(u"IP_10.0.0.5", u"10.0.0.5");
+// One page of the sheet: made from its template, its procedure answering as the plug-in's.
+struct Page {
+  using Proc = intptr_t (*)(Zev80uiModule&, ui::DialogRef, uint32_t, uintptr_t, intptr_t, bool&);
+  Page(Plugin& p, uint16_t template_id, Proc proc) : p(p), hb(p.image), proc(proc) {
+    hwnd = hb.CreatePage(hb.ProgramModule(), template_id,
+                         [&p, proc](ui::DialogRef page, uint32_t m, uintptr_t w, intptr_t l, bool& h) {
+                           return proc(p.m(), page, m, w, l, h);
+                         });
   }
-  INT_PTR Send(UINT msg, WPARAM wp = 0) { return StatusPageMessage(p.m(), w, msg, wp, 0); }
-  const std::vector<std::u16string>& Errors() { return w.lists[kErrorListId]; }
+  // The procedure's answer to one message, as the dialog manager sees it (FALSE: not handled).
+  intptr_t Send(uint32_t msg, uintptr_t wparam = 0) {
+    bool handled = true;
+    const intptr_t r = proc(p.m(), ui::DialogRef(hb, hwnd), msg, wparam, 0, handled);
+    return handled ? r : FALSE;
+  }
+  std::vector<std::u16string> Lines(int id) const { return hb.Items(hwnd, id); }
+  bool Shown(int id) { return (hb.StyleOf(hb.GetDlgItem(hwnd, id)) & ui::ws::Visible) != 0; }
   Plugin& p;
-  MemoryPage w;
+  ui::HeadlessBackend hb;
+  Proc proc;
+  ui::Hwnd hwnd = 0;
 };
+
+struct StatusPageOf : Page {
+  explicit StatusPageOf(Plugin& p) : Page(p, kStatusTemplate, &StatusPage) {}
+  std::vector<std::u16string> Errors() const { return Lines(kErrorListId); }
+  size_t Ticks() const { return p.log.Texts(comm::DiagUiMessage(204)).size(); }  // "WM_TIMER."
+};
+
+// A network queue of the printer, which the page finds when it runs discovery.
+Plugin& Queued(Plugin& p) {
+  p.spooler.AddQueue(u"KorvaDelin", u"IP_10.0.0.5");
+  p.spooler.SetHostName(u"IP_10.0.0.5", u"10.0.0.5");
+  return p;
+}
 
 TEST(StatusPage, ErrorsStayUntilTheClearCommand) {
   Plugin p;
-  StatusPage page(p);
   p.sockets.reply = Reply({16, 17});
-  EXPECT_EQ(page.Send(WM_INITDIALOG), TRUE);  // asks before discovery: nothing yet
+  StatusPageOf page(Queued(p));  // the first request runs before discovery: nothing yet
+  ASSERT_NE(page.hwnd, 0u) << "template 105 is in the plug-in's resources";
   EXPECT_TRUE(page.Errors().empty());
-  EXPECT_EQ(page.w.timers[kStatusTimer], 10000u);
-  EXPECT_EQ(page.Send(WM_TIMER, kStatusTimer), TRUE);
+  EXPECT_TRUE(p.Logged(comm::DiagUiMessage(201), u"WM_INITDIALOG."));
+  page.hb.Advance(9999);
+  EXPECT_EQ(page.Ticks(), 0u);
+  page.hb.Advance(1);  // timer 8 after 10 s
   EXPECT_EQ(page.Errors(), (std::vector<std::u16string>{u"用紙がセットされていません。", u"重送を検知しました。"}));
-  EXPECT_FALSE(page.w.timers.count(kStatusTimer));  // a valid block stops the polling
   EXPECT_TRUE(p.Logged(comm::DIAG_DATA, u"Error Flag:2-0"));
   EXPECT_TRUE(p.Logged(comm::DIAG_DATA, u"Error Flag:2-1"));
+  page.hb.Advance(60000);  // a valid block stopped the polling
+  EXPECT_EQ(page.Ticks(), 1u);
 
   p.sockets.reply = Reply({17});  // error 16 cleared at the printer
-  EXPECT_EQ(page.Send(WM_ACTIVATE), TRUE);
+  EXPECT_EQ(page.Send(ui::wm::Activate), TRUE);
   EXPECT_EQ(page.Errors().size(), 2u);
-  EXPECT_EQ(page.w.shown[kPaperLoadBitmap], false);
 
-  EXPECT_EQ(page.Send(WM_COMMAND, 1023), TRUE);
+  EXPECT_EQ(page.Send(ui::wm::Command, kClearButtonId), TRUE);
   EXPECT_TRUE(page.Errors().empty());
   EXPECT_EQ(p.sockets.sent.substr(p.sockets.sent.size() - 8), std::string(comm::kErrorClear));
   EXPECT_TRUE(p.Logged(comm::DIAG_ENTRY, u"InisializeErrorList() entry."));
-  for (int id : {kPaperLoadBitmap, kPaperStackBitmap, kPrinterPathBitmap, kOutputTrayBitmap})
-    EXPECT_EQ(page.w.shown[id], false) << id;
-  EXPECT_EQ(page.Send(WM_ACTIVATE), TRUE);
+  EXPECT_EQ(page.Send(ui::wm::Activate), TRUE);
   EXPECT_EQ(page.Errors(), (std::vector<std::u16string>{u"重送を検知しました。"}));
 
   // The revision list is rebuilt at each refresh, in the plug-in's line form.
-  const auto& rev = page.w.lists[kRevisionListId];
+  const auto rev = page.Lines(kRevisionListId);
   ASSERT_EQ(rev.size(), 6u);
   EXPECT_EQ(rev[0], u"型番：KorvaDelin                      ");
   EXPECT_EQ(rev[2], u"製造年月：2025/04/01");
 }
 
+TEST(StatusPage, IllustrationsAreOnlyEverHidden) {
+  Plugin p;
+  StatusPageOf page(Queued(p));
+  for (int id : {kPaperLoadBitmap, kPaperStackBitmap, kPrinterPathBitmap, kOutputTrayBitmap}) {
+    EXPECT_FALSE(page.Shown(id)) << id << ": the template starts it hidden";
+    page.hb.ShowWindow(page.hb.GetDlgItem(page.hwnd, id), ui::kSwShow);
+  }
+  p.sockets.reply = Reply({16, 18});  // byte 163: bit 0 (paper out) and bit 2 (path)
+  page.hb.Advance(10000);
+  EXPECT_TRUE(page.Shown(kPaperLoadBitmap));
+  EXPECT_FALSE(page.Shown(kPaperStackBitmap));
+  EXPECT_TRUE(page.Shown(kPrinterPathBitmap));
+  EXPECT_FALSE(page.Shown(kOutputTrayBitmap));
+  page.Send(ui::wm::Command, kClearButtonId);
+  for (int id : {kPaperLoadBitmap, kPaperStackBitmap, kPrinterPathBitmap, kOutputTrayBitmap})
+    EXPECT_FALSE(page.Shown(id)) << id;
+}
+
 TEST(StatusPage, PollsWhileThePrinterIsOffThenStops) {
   Plugin p;
-  StatusPage page(p);
   p.sockets.fail_connect = true;
-  page.Send(WM_INITDIALOG);
-  for (int i = 0; i < 3; ++i) {
-    page.Send(WM_TIMER, kStatusTimer);
-    EXPECT_TRUE(page.w.timers.count(kStatusTimer)) << i;
-  }
+  StatusPageOf page(Queued(p));
+  page.hb.Advance(30000);
+  EXPECT_EQ(page.Ticks(), 3u);
   EXPECT_TRUE(page.Errors().empty());
-  EXPECT_TRUE(page.w.lists[kRevisionListId].empty());
-  page.Send(WM_TIMER, 3);  // another timer: not a poll
+  EXPECT_TRUE(page.Lines(kRevisionListId).empty());
+  EXPECT_EQ(page.Send(ui::wm::Timer, 3), TRUE);  // another timer: not a poll
   p.sockets.fail_connect = false;
   p.sockets.reply = Reply({});
-  page.Send(WM_TIMER, kStatusTimer);
-  EXPECT_FALSE(page.w.timers.count(kStatusTimer));
-  EXPECT_EQ(page.w.lists[kRevisionListId].size(), 6u);
-  EXPECT_EQ(page.Send(WM_DESTROY), TRUE);
+  page.hb.Advance(10000);
+  EXPECT_EQ(page.Lines(kRevisionListId).size(), 6u);
+  page.hb.Advance(30000);
+  EXPECT_EQ(page.Ticks(), 5u) << "no poll after the first valid block";
+}
+
+TEST(StatusPage, ClosingStopsTheTimer) {
+  Plugin p;
+  p.sockets.fail_connect = true;
+  StatusPageOf page(Queued(p));
+  page.hb.Advance(10000);
+  EXPECT_TRUE(page.hb.DestroyWindow(page.hwnd));
   EXPECT_TRUE(p.Logged(comm::DiagUiMessage(203), u"WM_DESTROY."));
+  page.hb.Advance(30000);
+  EXPECT_EQ(page.Ticks(), 1u);
 }
 
 TEST(StatusPage, MessagesAndCommands) {
   Plugin p;
-  StatusPage page(p);
-  EXPECT_EQ(page.Send(WM_NOTIFY), FALSE);
-  EXPECT_EQ(page.Send(0x0200), FALSE);
-  EXPECT_EQ(page.Send(WM_COMMAND, (1u << 16) | 1023), FALSE);  // a notification, not a click
-  EXPECT_EQ(page.Send(WM_COMMAND, 1), TRUE);
+  StatusPageOf page(p);
+  p.sockets.sent.clear();
+  EXPECT_EQ(page.Send(ui::wm::Notify), FALSE);
+  EXPECT_EQ(page.Send(ui::wm::MouseMove), FALSE);
+  EXPECT_EQ(page.Send(ui::wm::Command, ui::MakeWParam(kClearButtonId, 1)), FALSE);  // a notification
+  EXPECT_EQ(page.Send(ui::wm::Command, 1), TRUE);
+  EXPECT_EQ(page.Send(ui::wm::Destroy), TRUE);
   EXPECT_TRUE(p.sockets.sent.empty());
   EXPECT_TRUE(p.Logged(comm::DiagUiMessage(207), u"WM_NOTIFY."));
   EXPECT_TRUE(p.Logged(comm::DiagUiMessage(206), u"WM_COMMAND."));
@@ -132,12 +166,11 @@ TEST(StatusPage, TheLanguageIsReadOnEveryMessage) {
                {0x0407, 0x0411, u"Paper is not loaded."}};
   for (const auto& c : cases) {
     Plugin p;
-    StatusPage page(p);
+    p.sockets.reply = Reply({16});
+    StatusPageOf page(Queued(p));
     p.language.user = c.user;
     p.language.system = c.system;
-    p.sockets.reply = Reply({16});
-    page.Send(WM_INITDIALOG);
-    page.Send(WM_TIMER, kStatusTimer);
+    page.hb.Advance(10000);
     ASSERT_EQ(page.Errors().size(), 1u) << std::hex << c.user;
     EXPECT_EQ(page.Errors()[0], c.line) << std::hex << c.user;
   }
@@ -174,18 +207,17 @@ TEST(VersionPage, ShowsTheVersionAndRepaints) {
   Plugin p;
   p.registry.SetDword(std::u16string(kUninstall) + u"\\KD", u"Version", 0x02000001);
   p.registry.SetString(std::u16string(kUninstall) + u"\\KD", u"DisplayName", u"korvadelin");
-  MemoryPage w;
-  w.texts[kVersionTextId] = u"Version 2.0.0";
-  EXPECT_EQ(VersionPageMessage(p.m(), w, WM_INITDIALOG, 0, 0), 0);
-  EXPECT_EQ(w.texts[kVersionTextId], u"Version 2.0.1");
-  EXPECT_EQ(VersionPageMessage(p.m(), w, WM_NOTIFY, 0, 0), 0);
-  EXPECT_EQ(w.invalidated, 1);
+  Page page(p, kVersionTemplate, &VersionPage);
+  ASSERT_NE(page.hwnd, 0u) << "template 7001 is in the plug-in's resources";
+  const ui::Control text = ui::DialogRef(page.hb, page.hwnd).Item(kVersionTextId);
+  EXPECT_EQ(text.Text(), u"Version 2.0.1");
+  EXPECT_EQ(page.Send(ui::wm::Notify), 0);
+  EXPECT_EQ(page.hb.repaints, (std::vector<std::pair<ui::Hwnd, bool>>{{page.hwnd, true}}));
+  EXPECT_EQ(page.Send(ui::wm::InitDialog), 0);
 
   Plugin q;  // nothing installed: the template's text stays
-  MemoryPage v;
-  v.texts[kVersionTextId] = u"Version 2.0.0";
-  VersionPageMessage(q.m(), v, WM_INITDIALOG, 0, 0);
-  EXPECT_EQ(v.texts[kVersionTextId], u"Version 2.0.0");
+  Page empty(q, kVersionTemplate, &VersionPage);
+  EXPECT_EQ(ui::DialogRef(empty.hb, empty.hwnd).Item(kVersionTextId).Text(), u"Version 2.0.0");
 }
 
 // The sheet callback of the core UI, recording the pages added.
@@ -210,7 +242,7 @@ TEST(Sheets, TheDeviceSheetAddsTheStatusAndVersionPages) {
   EXPECT_EQ(g_added[0].page.pfnDlgProc, StatusPageProc);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(g_added[1].page.pszTemplate), 7001u);
   EXPECT_EQ(g_added[1].page.pfnDlgProc, VersionPageProc);
-  EXPECT_EQ(g_added[1].page.hInstance, reinterpret_cast<HINSTANCE>(0x1000));
+  EXPECT_EQ(g_added[1].page.hInstance, static_cast<HINSTANCE>(const_cast<void*>(p.m().instance)));
   EXPECT_EQ(info.Result, 102u);  // the second add's answer
 
   PROPSHEETUI_INFO_HEADER header{};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "module.h"
+#include "own_resources.h"
 #include "zev/platform/arena.h"
 #include "zev/platform/testing/fake.h"
 #include "zev/platform/testing/fake_registry.h"
@@ -48,7 +49,10 @@ class FailingProfiles final : public platform::ProfileFiles {
 };
 
 struct Plugin {
-  Plugin() : profiles(platform::NativeProfileFiles()), strings(resources::BuiltinStrings(resources::Module::Zev80ui)) {
+  Plugin()
+      : profiles(platform::NativeProfileFiles()),
+        image(resources::ResImage::FromStatic(OwnResources().span())),
+        strings(image->strings()) {
     std::random_device rd;
     folder = std::filesystem::temp_directory_path() /
              ("zev80ui-test-" + std::to_string(rd()) + std::to_string(rd()));
@@ -57,7 +61,7 @@ struct Plugin {
     module = std::make_unique<Zev80uiModule>(
         PluginPlatform{comm::CommPlatform{log, system, sockets, spooler, port}, profiles, registry,
                        language},
-        strings, OemHeap::ArenaHeap(), reinterpret_cast<const void*>(0x1000));
+        strings, OemHeap::ArenaHeap(), &OwnResources());
   }
   ~Plugin() {
     std::error_code ec;
@@ -112,6 +116,7 @@ struct Plugin {
   platform::testing::FakeRegistry registry;
   platform::testing::FakeLanguageSource language{0x0411, 0x0411};
   FailingProfiles profiles;
+  std::shared_ptr<const resources::ResImage> image;  // the plug-in's own resources
   TableStringSource strings;
   platform::Arena arena;
   std::unique_ptr<Zev80uiModule> module;

@@ -601,6 +601,9 @@ TEST_F(Headless, PagesRunTheirDialogProcedureOnATemplate) {
   hb.SendMessage(page, wm::Command, MakeWParam(501, bn::Clicked), 0);
   EXPECT_TRUE(hb.Items(page, 500).empty());
   EXPECT_NE(hb.Describe(page).find("501 Button \"clear\" hidden"), std::string::npos) << hb.Describe(page);
+  DialogRef(hb, page).Invalidate(false);
+  EXPECT_FALSE(DialogRef(hb, 0x7777).Invalidate());  // no such window: nothing to repaint
+  EXPECT_EQ(hb.repaints, (std::vector<std::pair<Hwnd, bool>>{{page, false}}));
 }
 
 #ifndef _WIN32

@@ -700,7 +700,11 @@ bool HeadlessBackend::SetForegroundWindow(Hwnd hwnd) {
   return true;
 }
 
-bool HeadlessBackend::InvalidateRect(Hwnd hwnd, bool) { return Find(hwnd) != nullptr; }
+bool HeadlessBackend::InvalidateRect(Hwnd hwnd, bool erase) {
+  if (!Find(hwnd)) return false;
+  repaints.emplace_back(hwnd, erase);
+  return true;
+}
 
 bool HeadlessBackend::PostMessage(Hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (hwnd != 0 && !Find(hwnd)) return false;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zev/resources/res_image.h"
@@ -127,6 +128,8 @@ class HeadlessBackend final : public Backend {
   std::vector<ShownBalloon> balloons;
   std::vector<ShownMenu> menus;
   std::vector<ShownDialog> dialogs;  // every dialog created, in order
+  // Every repaint asked for (InvalidateRect): the window and whether it is erased first.
+  std::vector<std::pair<Hwnd, bool>> repaints;
   // Things a real system would have refused or a person could not have done.
   std::vector<std::string> complaints;
 
