@@ -44,6 +44,17 @@ bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// The entry line and the version check both sheet hooks begin with; false, with the last
+// error set, for a record of another version.
+bool SheetHookEntry(Zev80uiModule& m, std::u16string_view hook, const PROPSHEETUI_INFO* info) {
+  const std::u16string name(hook);
+  m.diag().WriteDiagEventF(DIAG_ENTRY, name + u"() entry (%d)", {unsigned{info ? info->Reason : 0u}});
+  if (info && info->Version == 0x0100) return true;
+  m.diag().WriteDiagEvent(DIAG_ERROR, name + u"() ERROR_INVALID_PARAMETER.");
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
 LRESULT SheetResult(Zev80uiModule& m, PROPSHEETUI_INFO* info, LPARAM param) {
   auto& d = m.diag();
   switch (info->Reason) {
@@ -206,28 +217,14 @@ bool LookupInstalledVersion(platform::Registry& r, char16_t (&out)[260]) {
 
 HRESULT hrOEMDocumentPropertySheets(Zev80uiModule& m, PROPSHEETUI_INFO* info, LPARAM param,
                                     IPrintOemDriverUI*) {
-  auto& d = m.diag();
-  d.WriteDiagEventF(DIAG_ENTRY, u"hrOEMDocumentPropertySheets() entry (%d)",
-                    {unsigned{info ? info->Reason : 0u}});
-  if (!info || info->Version != 0x0100) {
-    d.WriteDiagEvent(DIAG_ERROR, u"hrOEMDocumentPropertySheets() ERROR_INVALID_PARAMETER.");
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return E_FAIL;
-  }
+  if (!SheetHookEntry(m, u"hrOEMDocumentPropertySheets", info)) return E_FAIL;
   info->Result = static_cast<ULONG_PTR>(SheetResult(m, info, param));
-  d.WriteDiagEvent(DIAG_LEAVE, u"hrOEMDocumentPropertySheets leave.");
+  m.diag().WriteDiagEvent(DIAG_LEAVE, u"hrOEMDocumentPropertySheets leave.");
   return S_OK;
 }
 
 HRESULT hrOEMDevicePropertySheets(Zev80uiModule& m, PROPSHEETUI_INFO* info, LPARAM param) {
-  auto& d = m.diag();
-  d.WriteDiagEventF(DIAG_ENTRY, u"hrOEMDevicePropertySheets() entry (%d)",
-                    {unsigned{info ? info->Reason : 0u}});
-  if (!info || info->Version != 0x0100) {
-    d.WriteDiagEvent(DIAG_ERROR, u"hrOEMDevicePropertySheets() ERROR_INVALID_PARAMETER.");
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return E_FAIL;
-  }
+  if (!SheetHookEntry(m, u"hrOEMDevicePropertySheets", info)) return E_FAIL;
   if (info->Reason == PROPSHEETUI_REASON_INIT) {
     PropSheetPageV4 psp{};
     psp.page.dwSize = sizeof psp;

@@ -262,6 +262,9 @@ TEST(Sheets, TheDeviceSheetAddsTheStatusAndVersionPages) {
   SetLastError(0);
   EXPECT_EQ(hrOEMDevicePropertySheets(p.m(), &info, 0), E_FAIL);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(p.Logged(comm::DIAG_ENTRY, u"hrOEMDevicePropertySheets() entry (0)"));
+  EXPECT_TRUE(p.Logged(comm::DIAG_ENTRY, u"hrOEMDevicePropertySheets() entry (4)"));
+  EXPECT_TRUE(p.Logged(comm::DIAG_ERROR, u"hrOEMDevicePropertySheets() ERROR_INVALID_PARAMETER."));
 }
 
 TEST(Sheets, TheDocumentSheetAddsNoPage) {
@@ -283,6 +286,9 @@ TEST(Sheets, TheDocumentSheetAddsNoPage) {
   EXPECT_TRUE(p.Logged(comm::DIAG_LEAVE, u"hrOEMDocumentPropertySheets leave."));
   info.Version = 1;
   EXPECT_EQ(hrOEMDocumentPropertySheets(p.m(), &info, 0, nullptr), E_FAIL);
+  EXPECT_TRUE(p.Logged(comm::DIAG_ERROR, u"hrOEMDocumentPropertySheets() ERROR_INVALID_PARAMETER."));
+  EXPECT_EQ(hrOEMDocumentPropertySheets(p.m(), nullptr, 0, nullptr), E_FAIL);
+  EXPECT_TRUE(p.Logged(comm::DIAG_ENTRY, u"hrOEMDocumentPropertySheets() entry (0)"));
 }
 
 }  // namespace
