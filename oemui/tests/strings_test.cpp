@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "plugin_fixture.h"
+#include "zev/ui/headless.h"
 
 namespace zev::oemui {
 namespace {
@@ -35,6 +39,32 @@ TEST(Strings, LoadedIntoTheHeapAndShrunk) {
   EXPECT_EQ(GetStringResource(p.m().heap, &p.arena, p.strings, p.m().diag(), 4242), nullptr);
   EXPECT_TRUE(p.Logged(comm::DIAG_ERROR, u"LoadString() failed."));
   EXPECT_TRUE(p.Logged(comm::DIAG_ERROR, u"GetStringResource() failed to load string resource !"));
+}
+
+// The module's strings through the window system, as the DLL loads its own, and the
+// compiled table the shared object reads: the same cut and terminator at every capacity.
+TEST(Strings, ModuleAndTableSourcesAnswerAlike) {
+  Plugin p;
+  ui::HeadlessBackend hb(p.image);
+  const ModuleStringSource module(hb, hb.ProgramModule());
+  for (const StringSource* source : {static_cast<const StringSource*>(&module),
+                                     static_cast<const StringSource*>(&p.strings)}) {
+    char16_t buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    EXPECT_EQ(source->Load(64, buffer, 8), 4);
+    EXPECT_EQ(std::u16string(buffer), u"印刷速度");
+    EXPECT_EQ(source->Load(64, buffer, 3), 2);  // cut to the buffer, terminated
+    EXPECT_EQ(std::u16string(buffer), u"印刷");
+    EXPECT_EQ(source->Load(64, buffer, 1), 0);  // room for the terminator only
+    EXPECT_EQ(buffer[0], 0);
+    buffer[0] = u'#';
+    EXPECT_EQ(source->Load(4242, buffer, 8), 0);
+    EXPECT_EQ(buffer[0], 0);
+    buffer[0] = u'#';
+    EXPECT_EQ(source->Load(64, buffer, 0), 0);
+    EXPECT_EQ(buffer[0], u'#');  // no room: nothing written
+    EXPECT_EQ(source->Load(64, nullptr, 8), 0);
+  }
 }
 
 TEST(Strings, HeapRefusals) {
