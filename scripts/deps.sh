@@ -15,7 +15,7 @@ test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w6
            libz-mingw-w64-dev dpkg-dev nasm xz-utils
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
            cups-daemon cups-client cups cups-filters
-           xvfb xauth dbus-daemon dbus-bin)
+           xvfb xauth dbus-daemon dbus-bin locales)
 shots_only=(imagemagick fonts-noto-cjk xdotool)
 
 pkgs=("${common[@]}")
@@ -36,4 +36,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get "${lock[@]}" update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
+fi
+
+# The Japanese and Chinese locales, so that Wine and the native programs can be run in the
+# users' UI languages.
+if [ "$job" != demo ]; then
+  wanted=(ja_JP.UTF-8 zh_CN.UTF-8 zh_TW.UTF-8)
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  gen=()
+  for l in "${wanted[@]}"; do
+    key=$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+    echo "$have" | grep -qx "$key" || gen+=("$l")
+  done
+  if [ ${#gen[@]} -gt 0 ]; then
+    SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    for l in "${gen[@]}"; do
+      grep -q "^$l UTF-8" /etc/locale.gen 2>/dev/null || echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    done
+    $SUDO locale-gen >/dev/null
+  fi
 fi

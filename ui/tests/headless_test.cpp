@@ -601,7 +601,55 @@ TEST_F(Headless, PagesRunTheirDialogProcedureOnATemplate) {
   hb.SendMessage(page, wm::Command, MakeWParam(501, bn::Clicked), 0);
   EXPECT_TRUE(hb.Items(page, 500).empty());
   EXPECT_NE(hb.Describe(page).find("501 Button \"clear\" hidden"), std::string::npos) << hb.Describe(page);
+  DialogRef(hb, page).Invalidate(false);
+  EXPECT_FALSE(DialogRef(hb, 0x7777).Invalidate());  // no such window: nothing to repaint
+  EXPECT_EQ(hb.repaints, (std::vector<std::pair<Hwnd, bool>>{{page, false}}));
 }
+
+#ifndef _WIN32
+// What a property sheet in another module is handed: a plain dialog procedure whose page code
+// reaches the window system through RunDialogProc.
+intptr_t RawPageProc(Hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  return RunDialogProc(PageProc, hwnd, msg, wparam, lparam);
+}
+
+// The sheet's side: the procedure answers as a DLGPROC does, FALSE for the dialog manager.
+DialogProc AsSheetCallsIt(intptr_t (*raw)(Hwnd, uint32_t, uintptr_t, intptr_t)) {
+  return [raw](DialogRef page, uint32_t msg, uintptr_t wparam, intptr_t lparam, bool& handled) {
+    const intptr_t r = raw(page.hwnd(), msg, wparam, lparam);
+    handled = r != 0;
+    return r;
+  };
+}
+
+TEST_F(Headless, DialogProceduresReachTheBackendThatServesTheProcess) {
+  hb.ServeProcess();
+  const Hwnd page = hb.CreatePage(hb.ProgramModule(), 202, AsSheetCallsIt(RawPageProc));
+  ASSERT_NE(page, 0u);
+  EXPECT_EQ(hb.Items(page, 500), (std::vector<std::u16string>{u"first"}));
+  hb.Advance(10000);
+  EXPECT_EQ(hb.Items(page, 500), (std::vector<std::u16string>{u"first", u"tick"}));
+  // Handled commands answer TRUE; the rest go to the dialog manager as FALSE.
+  EXPECT_EQ(RawPageProc(page, wm::Command, MakeWParam(501, bn::Clicked), 0), 1);
+  EXPECT_TRUE(hb.Items(page, 500).empty());
+  EXPECT_EQ(RawPageProc(page, wm::Command, MakeWParam(502, bn::Clicked), 0), 0);
+  EXPECT_EQ(RawPageProc(page, wm::Notify, 0, 0), 0);
+}
+
+TEST(HeadlessProcess, WithoutAServingBackendPageCodeDoesNothing) {
+  bool called = false;
+  const auto proc = [&](DialogRef, uint32_t, uintptr_t, intptr_t, bool&) -> intptr_t {
+    called = true;
+    return 1;
+  };
+  {
+    HeadlessBackend gone{TestResources()};
+    gone.ServeProcess();
+  }  // a backend that went serves no more
+  EXPECT_EQ(RunDialogProc(proc, 0x1000, wm::InitDialog, 0, 0), 0);
+  EXPECT_FALSE(called);
+}
+#endif
 
 }  // namespace
 }  // namespace zev::ui

@@ -162,6 +162,12 @@ intptr_t Dialog::WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam, boo
   }
 }
 
+bool AnswersDirectly(uint32_t msg) {
+  return msg == wm::InitDialog || msg == wm::CharToItem || msg == wm::CompareItem ||
+         msg == wm::VKeyToItem || msg == wm::QueryDragIcon ||
+         (msg >= wm::CtlColorMsgBox && msg <= wm::CtlColorStatic);
+}
+
 void Dialog::OnOK() { EndDialog(kIdOk); }
 void Dialog::OnCancel() { EndDialog(kIdCancel); }
 

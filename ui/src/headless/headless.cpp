@@ -137,7 +137,15 @@ HeadlessBackend::HeadlessBackend(std::shared_ptr<const resources::ResImage> prog
   };
 }
 
-HeadlessBackend::~HeadlessBackend() = default;
+namespace {
+HeadlessBackend* g_process_window_system = nullptr;
+}  // namespace
+
+void HeadlessBackend::ServeProcess() { g_process_window_system = this; }
+
+HeadlessBackend::~HeadlessBackend() {
+  if (g_process_window_system == this) g_process_window_system = nullptr;
+}
 
 Hmodule HeadlessBackend::AddModule(std::shared_ptr<const resources::ResImage> module) {
   modules_.push_back(std::move(module));
@@ -692,7 +700,11 @@ bool HeadlessBackend::SetForegroundWindow(Hwnd hwnd) {
   return true;
 }
 
-bool HeadlessBackend::InvalidateRect(Hwnd hwnd, bool) { return Find(hwnd) != nullptr; }
+bool HeadlessBackend::InvalidateRect(Hwnd hwnd, bool erase) {
+  if (!Find(hwnd)) return false;
+  repaints.emplace_back(hwnd, erase);
+  return true;
+}
 
 bool HeadlessBackend::PostMessage(Hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   if (hwnd != 0 && !Find(hwnd)) return false;
@@ -1141,3 +1153,11 @@ void HeadlessBackend::WaitCursor(bool on) {
 }
 
 }  // namespace zev::ui
+
+#ifndef _WIN32
+// The lookup of RunDialogProc (run_dialog_proc.cpp), exported by the program so that a
+// library loaded into it reaches the same windows.
+extern "C" __attribute__((visibility("default"))) zev::ui::Backend* zev_ui_process_window_system() {
+  return zev::ui::g_process_window_system;
+}
+#endif

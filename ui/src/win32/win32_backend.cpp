@@ -16,13 +16,6 @@ HWND H(Hwnd h) { return reinterpret_cast<HWND>(h); }
 Hwnd U(HWND h) { return reinterpret_cast<Hwnd>(h); }
 const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 
-// Messages whose answer a dialog procedure returns itself instead of through DWLP_MSGRESULT.
-bool DirectResult(uint32_t msg) {
-  return msg == WM_INITDIALOG || msg == WM_CHARTOITEM || msg == WM_COMPAREITEM ||
-         msg == WM_VKEYTOITEM || msg == WM_QUERYDRAGICON ||
-         (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC);
-}
-
 template <size_t N>
 void CopyField(wchar_t (&field)[N], const std::u16string& text) {
   const size_t n = std::min(text.size(), N - 1);
@@ -240,7 +233,7 @@ class Win32 final : public Backend {
     bool handled = true;
     const intptr_t r = h->HandleMessage(U(hwnd), msg, wparam, lparam, handled);
     if (!handled) return FALSE;
-    if (DirectResult(msg)) return r;
+    if (AnswersDirectly(msg)) return r;
     if (msg != WM_NCDESTROY) ::SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, r);
     return TRUE;
   }
@@ -261,7 +254,7 @@ intptr_t RunDialogProc(const DialogProc& proc, Hwnd hwnd, uint32_t msg, uintptr_
   bool handled = true;
   const intptr_t r = proc(DialogRef(Win32Backend(), hwnd), msg, wparam, lparam, handled);
   if (!handled) return FALSE;
-  if (DirectResult(msg)) return r;
+  if (AnswersDirectly(msg)) return r;
   ::SetWindowLongPtrW(H(hwnd), DWLP_MSGRESULT, r);
   return TRUE;
 }

@@ -24,6 +24,7 @@
 #define WS_EX_APPWINDOW 0x00040000L
 
 /* Dialog styles */
+#define DS_3DLOOK 0x04L
 #define DS_SETFONT 0x40L
 #define DS_MODALFRAME 0x80L
 #define DS_FIXEDSYS 0x08L
@@ -57,6 +58,7 @@
 /* Statics */
 #define SS_LEFT 0x0L
 #define SS_ICON 0x3L
+#define SS_BLACKFRAME 0x7L
 #define SS_BITMAP 0xEL
 #define SS_CENTERIMAGE 0x200L
 #define SS_REALSIZEIMAGE 0x800L

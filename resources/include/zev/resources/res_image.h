@@ -20,6 +20,15 @@ struct BitmapInfo {
   uint16_t bit_count = 0;
 };
 
+// Off Windows, what the module handle of a library with resources of its own points to (a
+// plug-in whose pages another program's sheet builds from the library's templates), as a
+// Windows module handle leads to the module's resource section.
+struct ModuleImage {
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  std::span<const uint8_t> span() const { return {bytes, size}; }
+};
+
 class ResImage {
  public:
   // Parses a copy of `bytes`; null with `error` set when the image or its string table is

@@ -134,6 +134,21 @@ class Dialog : public Window {
 using DialogProc =
     std::function<intptr_t(DialogRef page, uint32_t msg, uintptr_t wparam, intptr_t lparam, bool& handled)>;
 
+// The body of a real dialog procedure for page code whose dialog another module creates (a
+// property sheet builds the page and calls our DLGPROC):
+//   INT_PTR CALLBACK PageProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+//     return zev::ui::RunDialogProc(MyPage, reinterpret_cast<zev::ui::Hwnd>(h), m, w, l);
+//   }
+// The page talks to the process's window system: Windows itself, or off Windows the headless
+// backend that serves the process (HeadlessBackend::ServeProcess), also from a plug-in library
+// with its own copy of this framework. FALSE when `handled` was cleared, else the answer the
+// way a dialog procedure must give it (off Windows a message's result other than a direct
+// one is not kept: no page code needs one there).
+intptr_t RunDialogProc(const DialogProc& proc, Hwnd hwnd, uint32_t msg, uintptr_t wparam,
+                       intptr_t lparam);
+// Messages whose answer a dialog procedure returns itself instead of as the message result.
+bool AnswersDirectly(uint32_t msg);
+
 class DialogProcHandler final : public MessageHandler {
  public:
   DialogProcHandler(Backend& backend, DialogProc proc) : b_(backend), proc_(std::move(proc)) {}

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zev/resources/res_image.h"
@@ -127,6 +128,8 @@ class HeadlessBackend final : public Backend {
   std::vector<ShownBalloon> balloons;
   std::vector<ShownMenu> menus;
   std::vector<ShownDialog> dialogs;  // every dialog created, in order
+  // Every repaint asked for (InvalidateRect): the window and whether it is erased first.
+  std::vector<std::pair<Hwnd, bool>> repaints;
   // Things a real system would have refused or a person could not have done.
   std::vector<std::string> complaints;
 
@@ -153,6 +156,10 @@ class HeadlessBackend final : public Backend {
   // A page whose dialog procedure is `proc`, created from a template as a property sheet
   // would; the handler lives until the backend goes.
   Hwnd CreatePage(Hmodule module, uint16_t template_id, DialogProc proc, Hwnd parent = 0);
+  // Makes this backend the process's window system until it goes: page code reaches it
+  // through RunDialogProc, from any module of the process (a program whose pages a plug-in
+  // library's DLGPROCs run must export the lookup; linking zev_ui_headless does that).
+  void ServeProcess();
 
   // ---- Backend ----
   Hwnd CreateWindowEx(uint32_t ex_style, std::u16string_view title, uint32_t style, Hwnd parent,

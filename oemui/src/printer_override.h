@@ -1,0 +1,41 @@
+// Where the plug-in finds its printer. Normally the print queues of the printer's driver;
+// when ZEV80UI_PRINTER_HOST names an IPv4 address (a printer on the network without a
+// queue on this machine, as zev80ui-host --host sets up), discovery sees one network queue
+// "KorvaDelin" at that address instead.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "zev/platform/spooler.h"
+
+namespace zev::oemui {
+
+inline constexpr char16_t kPrinterHostVariable[] = u"ZEV80UI_PRINTER_HOST";
+
+// A spooler that lists one network queue for `host`.
+class OnePrinterSpooler final : public platform::Spooler {
+ public:
+  explicit OnePrinterSpooler(std::u16string host);
+  platform::PortNaming naming() const override { return platform::PortNaming::Uri; }
+  bool EnumPrinters2(void* buffer, uint32_t cb, uint32_t* needed,
+                     std::vector<platform::PrinterInfo2>* entries) override;
+  bool OpenPrinter(std::u16string_view name, Handle* handle) override;
+  bool GetPrinter2(Handle handle, void* buffer, uint32_t cb, uint32_t* needed,
+                   std::u16string* port_name) override;
+  void ClosePrinter(Handle) override {}
+  uint32_t LastError() override { return last_error_; }
+  long RegOpenKeyQuery(std::u16string_view, Handle* key) override;
+  long RegQueryString(Handle, std::u16string_view, char16_t*, uint32_t, uint32_t*) override;
+  void RegCloseKey(Handle) override {}
+
+ private:
+  platform::PrinterInfo2 queue_;
+  uint32_t last_error_ = 0;
+};
+
+// The dotted IPv4 address of the variable's value, when it is one.
+std::optional<std::u16string> PrinterHostOverride(std::optional<std::u16string> value);
+// The spooler the library's discovery uses: the override's, else the system's.
+platform::Spooler& PluginSpooler();
+
+}  // namespace zev::oemui
