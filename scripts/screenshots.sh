@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Screenshots of ZEVNotify under Wine and Xvfb, in Japanese and in Chinese: the status dialog
-# (errors and revision lines from the simulated printer), the about box and the tray menu.
+# Screenshots of ZEVNotify under Wine and Xvfb, in Japanese, Chinese and English (its own
+# resources, ZEVNotify_CN.dll, ZEVNotify_EN.dll): the status dialog (errors and revision lines
+# from the simulated printer), the about box and the tray menu.
 # Not part of the test run; look at the pictures after a change to the windows.
 # Usage: scripts/screenshots.sh [--display :N] [--out DIR]
 # Needs the native and mingw64 builds (scripts/test.sh makes both) and scripts/deps.sh shots.
@@ -23,7 +24,7 @@ for f in "$bin/ZEVNotify.exe" "$bin/ZEVNotify_CN.dll" "$helper" "$zevsim"; do
   [ -e "$f" ] || { echo "missing $f: build the native and mingw64 presets first" >&2; exit 1; }
 done
 # Wine takes the UI language from the locale, which must exist.
-for loc in ja_JP zh_CN; do
+for loc in ja_JP zh_CN en_US; do
   locale -a | grep -qi "^$loc.utf-\?8$" || localedef -i $loc -f UTF-8 $loc.UTF-8
 done
 
@@ -34,7 +35,7 @@ mkdir -p "$out"
 tmp=$(mktemp -d)
 xvfb=
 if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
   xvfb=$!
   sleep 1
 fi
@@ -59,17 +60,34 @@ JSON
 "$zevsim" --listen $addr --state "$tmp/printer.json" --record "$tmp/record.jsonl" >"$tmp/sim.log" 2>&1 &
 sim=$!
 
-shot() {  # shot NAME: the whole screen, and the same trimmed to what is on it
-  sleep 1.5
-  import -window root "$out/$1_screen.png"
-  convert "$out/$1_screen.png" -trim +repage "$out/$1.png"
-  echo "  $out/$1.png"
+# shot NAME CAPTION|--region GEOMETRY: the whole screen as NAME_screen.png, and NAME.png with
+# just the window of that caption (or that part of the screen).
+shot() {
+  local name=$1 id=
+  sleep 2
+  import -window root "$out/${name}_screen.png"
+  if [ "$2" = --region ]; then
+    convert "$out/${name}_screen.png" -crop "$3" +repage "$out/$name.png"
+  else
+    for _ in $(seq 30); do
+      id=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -1)
+      [ -n "$id" ] && break
+      sleep 0.2
+    done
+    if [ -n "$id" ]; then import -window "$id" "$out/$name.png"; else echo "  (no window \"$2\")"; fi
+  fi
+  echo "  $out/$name.png"
 }
 
-for lang in ja zh; do
+for lang in ja zh en; do
   case $lang in
-    ja) locale=ja_JP.UTF-8 font="Noto Sans CJK JP" ;;
-    zh) locale=zh_CN.UTF-8 font="Noto Sans CJK SC" ;;
+    ja) locale=ja_JP.UTF-8 font="Noto Sans CJK JP"
+        status="KorvaDelin プリンターステータス" about="バージョン情報 KorvaDelin Notify" ;;
+    zh) locale=zh_CN.UTF-8 font="Noto Sans CJK SC"
+        status="KorvaDelin 打印机状态" about='关于 "KorvaDelin Notify"' ;;
+    # A Latin font wider than the Windows one: what fits here fits there.
+    en) locale=en_US.UTF-8 font="DejaVu Sans"
+        status="KorvaDelin Printer Status" about="About KorvaDelin Notify" ;;
   esac
   echo "== $lang"
   scripts/wine-prefix.sh "$font"
@@ -85,17 +103,17 @@ for lang in ja zh; do
   sleep 1
 
   scripts/wine-run.sh "$helper" command 32775
-  shot "${lang}_status"
+  shot "${lang}_status" "$status"
   scripts/wine-run.sh "$helper" key 27   # Esc closes it
 
-  scripts/wine-run.sh "$helper" command 57664 &
-  shot "${lang}_about"
+  scripts/wine-run.sh "$helper" command 57664
+  shot "${lang}_about" "$about"
   scripts/wine-run.sh "$helper" key 13   # Enter: OK
 
   # The menu opens at the cursor, as from an icon at the bottom right of the screen.
   xdotool mousemove 1180 760
   scripts/wine-run.sh "$helper" tray 517   # right button up on the icon
-  shot "${lang}_menu"
+  shot "${lang}_menu" --region 420x300+860+500
   xdotool key Escape
   sleep 0.5
   scripts/wine-run.sh "$helper" command 57665

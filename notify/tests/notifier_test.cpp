@@ -253,6 +253,7 @@ TEST_F(Notifier, StatusFromTheRightMenuThenExitFromTheLeftOne) {
 TEST_F(Notifier, AboutBoxIsModalAndShowsTheVersion) {
   std::string caption, line;
   hb.OnModal(IDD_ABOUTBOX, [&](Hwnd d) {
+    EXPECT_TRUE(hb.IsWindowVisible(d)) << "the template has no WS_VISIBLE; the modal loop shows it";
     caption = U8(hb.GetWindowText(d));
     for (Hwnd c : hb.Children(d))
       if (U8(hb.GetWindowText(c)).find("Version") != std::string::npos) line = U8(hb.GetWindowText(c));
