@@ -57,8 +57,8 @@ cat >"$tmp/printer.json" <<'JSON'
   "firmware": "1.00", "wifi_mac": "00:1B:63:84:45:E6", "wired_mac": "00:1B:63:84:45:E7",
   "state_flags": 1, "errors": [16, 19] }
 JSON
-"$zevsim" --listen $addr --state "$tmp/printer.json" --record "$tmp/record.jsonl" >"$tmp/sim.log" 2>&1 &
-sim=$!
+. tools/zevsim/start_zevsim.sh
+start_zevsim "$tmp/sim.log" "$zevsim" --listen $addr --state "$tmp/printer.json" --record "$tmp/record.jsonl"
 
 # shot NAME CAPTION|--region GEOMETRY: the whole screen as NAME_screen.png, and NAME.png with
 # just the window of that caption (or that part of the screen).

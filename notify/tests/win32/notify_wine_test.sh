@@ -32,9 +32,8 @@ trap cleanup EXIT
 cat >"$tmp/printer.json" <<'JSON'
 { "model": "KorvaDelin", "serial": "ZV2500001", "state_flags": 1, "errors": [16, 19] }
 JSON
-"$zevsim" --listen $addr --state "$tmp/printer.json" --record "$tmp/record.jsonl" >"$tmp/sim.log" 2>&1 &
-sim=$!
-for _ in $(seq 50); do grep -q "on $addr" "$tmp/sim.log" 2>/dev/null && break; sleep 0.1; done
+. "$here/../../../tools/zevsim/start_zevsim.sh"
+start_zevsim "$tmp/sim.log" "$zevsim" --listen $addr --state "$tmp/printer.json" --record "$tmp/record.jsonl" || exit 1
 
 "$run" "$helper" install "$queue" $addr || { echo "cannot install the print queue"; exit 1; }
 

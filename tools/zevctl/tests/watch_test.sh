@@ -7,7 +7,7 @@ set -u
 zevctl=$1
 zevsim=$2
 service=${3:-}  # a stand-in for the desktop's notification service, where it could be built
-addr=127.0.0.32
+addr=127.0.0.36
 tmp=$(mktemp -d)
 fails=0
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -25,9 +25,8 @@ await_polls() {
 change() { state "$@"; kill -HUP $sim; sleep 0.2; }
 
 state 1 "16, 19"
-"$zevsim" --listen $addr --state "$tmp/state.json" --record "$tmp/record.jsonl" >"$tmp/sim.log" 2>&1 &
-sim=$!
-for _ in $(seq 50); do grep -q "on $addr" "$tmp/sim.log" 2>/dev/null && break; sleep 0.1; done
+. "$(dirname "$0")/../../zevsim/start_zevsim.sh"
+start_zevsim "$tmp/sim.log" "$zevsim" --listen $addr --state "$tmp/state.json" --record "$tmp/record.jsonl" || exit 1
 
 # ---- the announcements over a run whose printer changes ----
 "$zevctl" watch --host $addr --interval 0.2 --lang ja >"$tmp/watch.out" 2>"$tmp/watch.err" &
