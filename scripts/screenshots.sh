@@ -113,7 +113,7 @@ for lang in ja zh en; do
   # The menu opens at the cursor, as from an icon at the bottom right of the screen.
   xdotool mousemove 1180 760
   scripts/wine-run.sh "$helper" tray 517   # right button up on the icon
-  shot "${lang}_menu" --region 420x300+860+500
+  shot "${lang}_menu" --region 300x140+980+730
   xdotool key Escape
   sleep 0.5
   scripts/wine-run.sh "$helper" command 57665
