@@ -4,7 +4,7 @@
 #   demo   what the demo builds and runs
 #   test   everything scripts/test.sh needs (cross compilers, Wine, an X server for the
 #          window tests, a session bus for desktop notifications, CUPS)
-#   shots  test, plus what scripts/screenshots.sh needs (CJK fonts, ImageMagick)
+#   shots  test, plus what scripts/screenshots.sh needs (fonts, locales, ImageMagick)
 set -euo pipefail
 job=${1:-test}
 
@@ -16,7 +16,7 @@ test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w6
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
            cups-daemon cups-client cups cups-filters
            xvfb xauth dbus-daemon dbus-bin locales)
-shots_only=(imagemagick fonts-noto-cjk xdotool)
+shots_only=(imagemagick fonts-noto-cjk fonts-dejavu-core xdotool)
 
 pkgs=("${common[@]}")
 case "$job" in

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the project's Wine prefix ready: created once, then the settings our tests and
 # screenshots rely on. Windows are drawn by Wine itself (no window manager under Xvfb), and
-# the Japanese and Chinese dialog fonts map to Noto Sans CJK when it is installed.
-# Usage: scripts/wine-prefix.sh   (ZEV_WINEPREFIX chooses the prefix; DISPLAY is kept)
+# the dialog and system fonts map to a CJK font (Debian's fonts-noto-cjk) so that Japanese
+# and Chinese texts show.
+# Usage: scripts/wine-prefix.sh [FONT]   (default "Noto Sans CJK JP"; ZEV_WINEPREFIX chooses
+# the prefix; DISPLAY is kept)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${ZEV_WINEPREFIX:-$here/build/wineprefix}
@@ -19,7 +21,9 @@ if [ ! -d "$WINEPREFIX" ]; then
 fi
 reg() { "$wine" reg add "$1" /v "$2" /d "$3" /f >/dev/null 2>&1; }
 reg 'HKCU\Software\Wine\X11 Driver' Managed N
-for face in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2" "MS Gothic" "SimSun" "Microsoft YaHei"; do
-  reg 'HKCU\Software\Wine\Fonts\Replacements' "$face" "Noto Sans CJK JP"
+font=${1:-Noto Sans CJK JP}
+for face in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2" "MS Gothic" "SimSun" "Microsoft YaHei" \
+            "Tahoma"; do
+  reg 'HKCU\Software\Wine\Fonts\Replacements' "$face" "$font"
 done
 "$server" -w

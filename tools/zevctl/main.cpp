@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   zevctl::AddStatusCommand(app, action);
   zevctl::AddClearCommand(app, action);
   zevctl::AddPrintModeCommand(app, action);
+  zevctl::AddWatchCommand(app, action);
   zevctl::AddPrintersCommand(app, action);
   zevctl::AddWifiScanCommand(app, action);
   zevctl::AddNetSetCommand(app, action);

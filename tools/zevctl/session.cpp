@@ -85,6 +85,24 @@ zev::comm::NaviComm* Session::Navi(const std::string& queue, std::string* error)
   return navi_.get();
 }
 
+zev::comm::NotifyComm* Session::Notifier(const std::string& queue, const std::string& host,
+                                         std::string* error) {
+  if (!notifier_) {
+    notifier_ = std::make_unique<zev::comm::NotifyComm>(zev::comm::CommPlatform::Native());
+    Trace(notifier_->diag);
+    if (host.empty()) {
+      if (!Discover(*notifier_, queue, error)) return nullptr;
+    } else {
+      zev::comm::PrinterList& lan = notifier_->printer_table.lan;
+      const std::u16string h = zev::platform::Utf8ToUtf16(host);
+      zev::comm::CopyField(lan.records[0].name, h);
+      zev::comm::CopyField(lan.records[0].host, h);
+      lan.count = 1;
+    }
+  }
+  return notifier_.get();
+}
+
 std::string Session::FailureReason() const {
   return ExplainFailure(trace_, &zev::platform::SystemErrorText);
 }

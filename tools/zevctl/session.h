@@ -28,6 +28,9 @@ class Session {
   zev::comm::Zev80uiComm* Printer(const std::string& queue, std::string* error);
   // The navigator's local-only dispatcher over the discovered queues, likewise.
   zev::comm::NaviComm* Navi(const std::string& queue, std::string* error);
+  // The notifier's dispatcher, likewise; with `host`, one network printer at that address.
+  zev::comm::NotifyComm* Notifier(const std::string& queue, const std::string& host,
+                                  std::string* error);
 
   zev::comm::DiagLog diag;
   zev::comm::EtherTransport ether;
@@ -39,6 +42,7 @@ class Session {
   std::vector<TraceLine> trace_;
   std::unique_ptr<zev::comm::Zev80uiComm> printer_;
   std::unique_ptr<zev::comm::NaviComm> navi_;
+  std::unique_ptr<zev::comm::NotifyComm> notifier_;
 };
 
 // Adds --verbose to a subcommand.

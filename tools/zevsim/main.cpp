@@ -26,7 +26,9 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_reload{false};
 extern "C" void OnSignal(int) { g_stop = true; }
+extern "C" void OnReload(int) { g_reload = true; }
 
 int Fail(int code, const std::string& message) {
   std::cerr << "zevsim: " << message << "\n";
@@ -77,8 +79,8 @@ int main(int argc, char** argv) {
   app.add_flag("--print-state", print_state,
                "Print the effective state, every key included, as JSON and exit");
   app.footer("\n" + zevsim::StateKeysHelp() +
-             "\nOnce every line is up it prints \"zevsim: ready (pid N)\"; it stops on SIGINT or "
-             "SIGTERM.\nExit codes: 0 stopped, 1 could not start, 2 usage or state file error.");
+             "\nOnce every line is up it prints \"zevsim: ready (pid N)\"; SIGHUP reads the state "
+             "file again; it stops on SIGINT or SIGTERM.\nExit codes: 0 stopped, 1 could not start, 2 usage or state file error.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -135,6 +137,10 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+#ifdef SIGHUP
+  // A printer whose state changes while it runs: SIGHUP reads the state file again.
+  std::signal(SIGHUP, OnReload);
+#endif
   const std::string fault = zevsim::FaultName(state.fault.mode);
   if (!listen.empty()) {
     if (!server.Start(listen, port, &error)) return Fail(kExitFailed, error);
@@ -152,7 +158,19 @@ int main(int argc, char** argv) {
   // Scripts wait for this line and compare the pid with the process they started, so they
   // never talk to another program that holds the address.
   on_event("ready (pid " + std::to_string(system.ProcessId()) + ")");
-  while (!g_stop) system.Sleep(10);
+  while (!g_stop) {
+    system.Sleep(10);
+    if (!g_reload.exchange(false) || state_file.empty()) continue;
+    zevsim::SimState next;
+    if (!LoadState(state_file, next, error)) {
+      std::cerr << "zevsim: " << error << " (state kept)\n";
+      continue;
+    }
+    if (!fault_name.empty()) next.fault.mode = *zevsim::FaultFromName(fault_name);
+    if (delay_ms >= 0) next.fault.delay_ms = static_cast<uint32_t>(delay_ms);
+    printer.SetState(std::move(next));
+    on_event("state reloaded from " + state_file);
+  }
   pty.RequestStop();  // both lines wind down at the same time
   server.Stop();
   pty.Stop();

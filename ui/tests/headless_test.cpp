@@ -296,6 +296,17 @@ TEST_F(Headless, ModalLoopRunsTheTestsScriptAndReturnsTheResult) {
   EXPECT_TRUE(hb.complaints.empty());
 }
 
+TEST_F(Headless, AModalDialogIsShownEvenWhenItsTemplateIsNot) {
+  TestDialog dlg(app, 201);  // no WS_VISIBLE
+  bool visible = false;
+  hb.OnModal(201, [&](Hwnd h) {
+    visible = hb.IsWindowVisible(h);
+    hb.Click(h, kIdOk);
+  });
+  EXPECT_EQ(dlg.DoModal(), kIdOk);
+  EXPECT_TRUE(visible);
+}
+
 TEST_F(Headless, ModalWithoutAScriptIsClosedLikeAPersonWould) {
   TestDialog dlg(app, 200);
   EXPECT_EQ(dlg.DoModal(), kIdCancel);

@@ -106,6 +106,8 @@ intptr_t Dialog::DoModal(Hwnd owner) {
     return -1;
   }
   const Hwnd self = hwnd();
+  // A modal dialog is shown even when its template is not visible.
+  if (!b.IsWindowVisible(self)) b.ShowWindow(self, kSwShowNormal);
   if (owner_was_enabled) b.EnableWindow(owner, false);
   b.BeginModal(self);
   while (!ended_ && b.IsWindow(self)) {

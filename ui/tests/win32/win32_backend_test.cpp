@@ -124,6 +124,23 @@ TEST_F(Win32Test, TimersFireInTheModalLoop) {
   EXPECT_EQ(dlg.log, (std::vector<std::string>{"timer 4"}));
 }
 
+TEST_F(Win32Test, AModalDialogIsShownEvenWhenItsTemplateIsNot) {
+  struct Hidden : TestDialog {
+    using TestDialog::TestDialog;
+    bool visible = false;
+    bool OnInitDialog() override {
+      SetTimer(4, 50);
+      return true;
+    }
+    void OnTimer(uintptr_t id) override {
+      visible = IsVisible();
+      TestDialog::OnTimer(id);
+    }
+  } dlg(app, 201);  // no WS_VISIBLE in the template
+  EXPECT_EQ(dlg.DoModal(), kIdCancel);
+  EXPECT_TRUE(dlg.visible);
+}
+
 TEST_F(Win32Test, HiddenToolWindowPostedMessagesAndTheEndOfTheLoop) {
   struct Main : Window {
     using Window::Window;

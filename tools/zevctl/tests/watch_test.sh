@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# zevctl watch against a simulated printer whose state changes between polls (the state file
+# is rewritten and zevsim reloads it on SIGHUP): the lines it prints are the notifier's
+# announcements, the counted run stops by itself, a signal ends it with 0, and --notify
+# reaches the session bus.
+set -u
+zevctl=$1
+zevsim=$2
+service=${3:-}  # a stand-in for the desktop's notification service, where it could be built
+addr=127.0.0.36
+tmp=$(mktemp -d)
+fails=0
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -rf "$tmp"' EXIT
+CHECK_DIR="$tmp"
+. "$(dirname "$0")/check_lib.sh"
+
+state() { printf '{ "model": "KorvaDelin", "state_flags": %s, "errors": [%s] %s}\n' "$1" "$2" "${3:-}" >"$tmp/state.json"; }
+polls() { local n; n=$(grep -c '"command":"status"' "$tmp/record.jsonl" 2>/dev/null); echo "${n:-0}"; }
+# Waits until the simulator has answered `n` more status requests.
+await_polls() {
+  local want=$(($(polls) + $1))
+  for _ in $(seq 100); do [ "$(polls)" -ge "$want" ] && return 0; sleep 0.1; done
+  echo "FAIL the watch stopped polling"; fails=$((fails + 1))
+}
+change() { state "$@"; kill -HUP $sim; sleep 0.2; }
+
+state 1 "16, 19"
+. "$(dirname "$0")/../../zevsim/start_zevsim.sh"
+start_zevsim "$tmp/sim.log" "$zevsim" --listen $addr --state "$tmp/state.json" --record "$tmp/record.jsonl" || exit 1
+
+# ---- the announcements over a run whose printer changes ----
+"$zevctl" watch --host $addr --interval 0.2 --lang ja >"$tmp/watch.out" 2>"$tmp/watch.err" &
+watch=$!
+await_polls 2                       # paper-out and a jam: the jam only
+change 1 "16"; await_polls 2        # the jam clears: nothing (paper-out was considered)
+change 2 "16, 12"; await_polls 2    # a state that does not count: nothing yet
+change 1 "16, 12"; await_polls 2    # now it counts: the panel temperature
+change 1 "16, 12" ', "fault": {"mode": "refuse"}'; sleep 1   # the printer stops answering
+change 1 "16, 12"; await_polls 2    # back: the panel temperature again, paper-out not
+change 1 "2, 3, 7, 21, 23"; await_polls 2   # errors without a message
+kill -TERM $watch
+wait $watch
+rc=$?
+[ $rc = 0 ] && echo "ok   a signal ends the watch with 0" || { echo "FAIL exit $rc after SIGTERM"; fails=$((fails + 1)); }
+expected=$'紙詰まりを検知しました。\n操作パネルの温度が異常です。\n操作パネルの温度が異常です。'
+if [ "$(cat "$tmp/watch.out")" = "$expected" ]; then
+  echo "ok   the announcements, one line each"
+else
+  echo "FAIL announcements:"; sed 's/^/  /' "$tmp/watch.out"; fails=$((fails + 1))
+fi
+grep -q 'the printer does not answer' "$tmp/watch.err" && grep -q 'the printer answers again' "$tmp/watch.err" &&
+  echo "ok   losing and finding the printer is said on stderr" ||
+  { echo "FAIL stderr:"; sed 's/^/  /' "$tmp/watch.err"; fails=$((fails + 1)); }
+[ "$(grep -c 'does not answer' "$tmp/watch.err")" = 1 ] &&
+  echo "ok   once, not at every poll" || { echo "FAIL repeated"; fails=$((fails + 1)); }
+
+# ---- counted runs, languages ----
+change 1 "19"
+before=$(polls)
+check 0 "three polls and an end" -- timeout 20 "$zevctl" watch --host $addr --interval 0.1 --count 3 --lang en
+sleep 0.3
+[ $(($(polls) - before)) = 3 ] && echo "ok   exactly three polls" || { echo "FAIL $(($(polls) - before)) polls"; fails=$((fails + 1)); }
+[ "$(cat "$tmp/out")" = "A paper jam was detected." ] || { echo "FAIL English: $(cat "$tmp/out")"; fails=$((fails + 1)); }
+check 0 "Chinese texts" -- timeout 20 "$zevctl" watch --host $addr --count 1 --lang zh
+[ "$(cat "$tmp/out")" = "检测出卡纸" ] || { echo "FAIL Chinese: $(cat "$tmp/out")"; fails=$((fails + 1)); }
+LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= check 0 "the UI language by default" -- timeout 20 "$zevctl" watch --host $addr --count 1
+[ "$(cat "$tmp/out")" = "紙詰まりを検知しました。" ] || { echo "FAIL default language: $(cat "$tmp/out")"; fails=$((fails + 1)); }
+
+# ---- usage ----
+check 2 "no interval of 0" -- "$zevctl" watch --host $addr --interval 0
+check 2 "no count of 0" -- "$zevctl" watch --host $addr --count 0
+check 2 "host and queue together" -- "$zevctl" watch --host $addr --queue KorvaDelin
+check 2 "unknown language" -- "$zevctl" watch --host $addr --lang fr
+check 2 "host that is not IPv4" -- "$zevctl" watch --host printer.local
+CUPS_SERVER=$tmp/no-cupsd.sock check 1 "no host and no print queue" -- "$zevctl" watch --count 1
+
+# ---- desktop notifications ----
+env -u DBUS_SESSION_BUS_ADDRESS "$zevctl" watch --host $addr --count 1 --lang ja --notify >"$tmp/out" 2>"$tmp/err"
+[ $? = 0 ] && grep -q '紙詰まり' "$tmp/out" && grep -q 'no session bus' "$tmp/err" &&
+  echo "ok   --notify without a session bus: the lines, and why there is no notification" ||
+  { echo "FAIL --notify without a bus: $(cat "$tmp/err")"; fails=$((fails + 1)); }
+if [ -n "$service" ] && command -v dbus-run-session >/dev/null; then
+  dbus-run-session -- bash -c '
+    "$4" "$1/shown.txt" >"$1/service.log" 2>&1 &
+    svc=$!
+    for _ in $(seq 50); do grep -q ready "$1/service.log" && break; sleep 0.1; done
+    "$2" watch --host "$3" --count 1 --lang ja --notify >"$1/out" 2>"$1/err"
+    kill $svc' bus "$tmp" "$zevctl" $addr "$service" 2>/dev/null
+  if [ "$(cat "$tmp/shown.txt" 2>/dev/null)" = $'KorvaDelin Notify\t紙詰まりを検知しました。' ] && grep -q '紙詰まり' "$tmp/out"; then
+    echo "ok   --notify: the notification service shows the title and the message"
+  else
+    echo "FAIL the notification service got: $(cat "$tmp/shown.txt" 2>/dev/null)"; cat "$tmp/err"; fails=$((fails + 1))
+  fi
+else
+  echo "skip the session bus test (no notification stand-in or no dbus-run-session)"
+fi
+
+echo "$fails failed"
+[ "$fails" = 0 ]

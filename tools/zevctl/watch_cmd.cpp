@@ -1,0 +1,121 @@
+// zevctl watch: polls the printer the way the tray notifier does (the same dispatcher, the
+// same balloon rule, the same texts) and prints each announcement as one line; with
+// --notify it also raises a desktop notification.
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <memory>
+
+#include "session.h"
+#include "zev/notify/error_notifier.h"
+#include "zev/platform/desktop_notify.h"
+#include "zev/platform/language.h"
+#include "zev/platform/system.h"
+#include "zev/platform/text.h"
+#include "zev/resources/notify_ids.h"
+#include "zev/resources/strings.h"
+#include "zevctl.h"
+
+namespace zevctl {
+namespace {
+
+std::atomic<bool> g_stop{false};
+extern "C" void OnStopSignal(int) { g_stop = true; }
+
+struct WatchOptions {
+  std::string host, queue, lang;
+  double interval = 10;
+  int count = 0;  // 0: until stopped
+  bool notify = false;
+  bool verbose = false;
+};
+
+// The notifier's texts for a language: its own (Japanese), or those of its libraries.
+zev::resources::Module TextsFor(const std::string& lang) {
+  using zev::resources::Module;
+  if (lang == "ja") return Module::Notify;
+  if (lang == "zh") return Module::NotifyCn;
+  if (lang == "en") return Module::NotifyEn;
+  switch (zev::platform::PrimaryUiLanguage(zev::platform::NativeLanguageSource())) {
+    case zev::platform::kPrimaryJapanese: return Module::Notify;
+    case zev::platform::kPrimaryChinese: return Module::NotifyCn;
+    default: return Module::NotifyEn;
+  }
+}
+
+// Sleeps in short steps so that a signal ends the wait at once.
+void Wait(double seconds) {
+  auto& system = zev::platform::NativeSystem();
+  for (uint64_t left = static_cast<uint64_t>(seconds * 1000); left > 0 && !g_stop;) {
+    const uint64_t step = left < 100 ? left : 100;
+    system.Sleep(static_cast<uint32_t>(step));
+    left -= step;
+  }
+}
+
+int RunWatch(const WatchOptions& o) {
+  Session s(o.verbose);
+  std::string error;
+  zev::comm::NotifyComm* comm = s.Notifier(o.queue, o.host, &error);
+  if (!comm) return Fail(error);
+  const zev::resources::StringTable& texts = zev::resources::BuiltinStrings(TextsFor(o.lang));
+  const zev::comm::StringLoader load = [&texts](uint32_t id) { return texts.Load(id); };
+
+  std::unique_ptr<zev::platform::DesktopNotifier> desktop;
+  if (o.notify) {
+    desktop = zev::platform::OpenDesktopNotifier("zevctl", &error);
+    if (!desktop) std::cerr << "zevctl: no desktop notifications: " << error << "\n";
+  }
+  const std::string title = zev::platform::Utf16ToUtf8(load(IDS_APP_TITLE).value_or(u""));
+
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  zev::notify::ErrorNotifier notifier;
+  int answering = -1;  // unknown, no, yes: said on stderr when it changes
+  for (int n = 0; !g_stop && (o.count == 0 || n < o.count); ++n) {
+    if (n > 0) Wait(o.interval);
+    if (g_stop) break;
+    s.ClearTrace();
+    const zev::notify::PollOutcome poll = zev::notify::Poll(*comm, notifier, load);
+    if (!poll.request_ok) {
+      if (answering != 0) std::cerr << "zevctl: the printer does not answer: " << s.FailureReason() << "\n";
+      answering = 0;
+      continue;
+    }
+    if (answering == 0) std::cerr << "zevctl: the printer answers again\n";
+    answering = 1;
+    if (!poll.announce) continue;
+    const std::string text = zev::platform::Utf16ToUtf8(load(*poll.announce).value_or(u""));
+    std::cout << TerminalText(text) << std::endl;
+    if (desktop && !desktop->Show(title, text, &error)) {
+      std::cerr << "zevctl: the desktop notification failed: " << error << "\n";
+      desktop.reset();  // said once; the lines go on
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddWatchCommand(CLI::App& app, Action& action) {
+  auto o = std::make_shared<WatchOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "watch", "Poll the printer like the tray notifier and print each new error as one line");
+  auto* host = cmd->add_option("--host", o->host, "IPv4 address of a network printer (port 9100)")
+                   ->check(CLI::ValidIPV4);
+  auto* queue = cmd->add_option("--queue", o->queue,
+                                "Use only this print queue (default: every queue of the printer's "
+                                "driver, in the notifier's order)");
+  host->excludes(queue);
+  cmd->add_option("--interval", o->interval, "Seconds between polls (default 10; the first poll is at once)")
+      ->check(CLI::Range(0.05, 86400.0));
+  cmd->add_option("--count", o->count, "Stop after this many polls (default: until interrupted)")
+      ->check(CLI::Range(1, 1000000000));
+  cmd->add_option("--lang", o->lang, "Language of the texts: ja, zh or en (default: the user's UI language)")
+      ->check(CLI::IsMember({"ja", "zh", "en"}));
+  cmd->add_flag("--notify", o->notify, "Also raise a desktop notification for each line");
+  AddVerboseFlag(cmd, o->verbose);
+  cmd->callback([&action, o] { action = [o] { return RunWatch(*o); }; });
+}
+
+}  // namespace zevctl
