@@ -18,11 +18,12 @@ std::u16string BesideTest(std::u16string_view file) {
 }
 
 TEST(SystemLoader, AgreesWithOurReaderForEveryId) {
+  // The delivered libraries sit in the build's bin folder, the test-only ones beside us.
   const std::pair<Module, const char16_t*> dlls[] = {
       {Module::Zev80ui, u"zev_res_zev80ui.dll"},
       {Module::Notify, u"zev_res_notify.dll"},
-      {Module::NotifyCn, u"zev_res_notify_cn.dll"},
-      {Module::NotifyEn, u"zev_res_notify_en.dll"},
+      {Module::NotifyCn, u"..\\bin\\ZEVNotify_CN.dll"},
+      {Module::NotifyEn, u"..\\bin\\ZEVNotify_EN.dll"},
   };
   for (const auto& [module, dll] : dlls) {
     const auto system = platform::SystemLoadLibraryStrings(BesideTest(dll));

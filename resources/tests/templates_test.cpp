@@ -118,9 +118,12 @@ TEST(Templates, EveryTruncationIsRefusedOrStaysInsideItsBytes) {
         std::string error;
         if (type == kTypeDialog) {
           const auto t = ParseDialogTemplate(cut, &error);
-          if (!t) EXPECT_FALSE(error.empty());
-          // Parts that remain are whole: a cut never yields more items than the full form.
-          if (t) EXPECT_LE(t->items.size(), ParseDialogTemplate(all)->items.size());
+          if (!t) {
+            EXPECT_FALSE(error.empty());
+          } else {
+            // Parts that remain are whole: a cut never yields more items than the full form.
+            EXPECT_LE(t->items.size(), ParseDialogTemplate(all)->items.size());
+          }
         } else {
           EXPECT_FALSE(ParseMenuTemplate(cut, &error)) << "menu " << id << " cut at " << n;
         }
