@@ -25,6 +25,7 @@ void AddPrintersCommand(CLI::App& app, Action& action);
 void AddWifiScanCommand(CLI::App& app, Action& action);
 void AddNetSetCommand(CLI::App& app, Action& action);
 void AddNetResetCommand(CLI::App& app, Action& action);
+void AddRegisterCommand(CLI::App& app, Action& action);
 #ifdef ZEVCTL_WITH_GRAPHELTOR
 void AddConvertCommand(CLI::App& app, Action& action);
 void AddPreviewCommand(CLI::App& app, Action& action);
