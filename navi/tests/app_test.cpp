@@ -2,12 +2,17 @@
 // language, the dialog from template 102 run modally, its icon, and how it ends.
 #include "navi_fixture.h"
 #include "zev/navi/app.h"
+#include "zev/ui/resource_library.h"
 
 namespace zev::navi::testing {
 namespace {
 
 class App : public NaviFixture {
  protected:
+  // A library file name as this platform spells it (".dll" or ".so").
+  static std::u16string Lib(std::u16string_view base) { return std::u16string(base) + std::u16string(ui::kLibrarySuffix); }
+  static inline const std::u16string kFolder = u"C:\\Program Files\\KorvaDelin\\";
+
   App() {
     sys.module_path = u"C:\\Program Files\\KorvaDelin\\ZEVNavi.exe";
     // The libraries that "exist" in the program's folder.
@@ -32,7 +37,7 @@ class App : public NaviFixture {
   }
 
   std::vector<std::pair<std::u16string, resources::Module>> present = {
-      {u"ZEVNavi_CN.dll", resources::Module::NaviCn}, {u"ZEVNavi_EN.dll", resources::Module::NaviEn}};
+      {Lib(u"ZEVNavi_CN"), resources::Module::NaviCn}, {Lib(u"ZEVNavi_EN"), resources::Module::NaviEn}};
   CRuroruViroApp application{hb, platform_};
   std::string caption;
 };
@@ -48,7 +53,7 @@ TEST_F(App, JapaneseKeepsTheProgramsOwnResources) {
 TEST_F(App, ChineseTakesTheChineseLibrary) {
   language.user = 0x0804;
   Run([this](ui::Hwnd d) { EXPECT_EQ(U8(hb.Items(d, IDC_ADDRESS_MODE)[0]), "使用DHCP"); });
-  EXPECT_EQ(application.resource_library(), u"ZEVNavi_CN.dll");
+  EXPECT_EQ(application.resource_library(), Lib(u"ZEVNavi_CN"));
   EXPECT_EQ(caption, "KorvaDelin 打印机导航");
 }
 
@@ -56,8 +61,8 @@ TEST_F(App, ChineseWithoutItsLibraryFallsBackToEnglish) {
   language.user = 0x0404;
   present.erase(present.begin());
   Run();
-  EXPECT_EQ(hb.library_requests, (std::vector<std::u16string>{u"C:\\Program Files\\KorvaDelin\\ZEVNavi_CN.dll",
-                                                               u"C:\\Program Files\\KorvaDelin\\ZEVNavi_EN.dll"}));
+  EXPECT_EQ(hb.library_requests, (std::vector<std::u16string>{kFolder + Lib(u"ZEVNavi_CN"),
+                                                               kFolder + Lib(u"ZEVNavi_EN")}));
   EXPECT_EQ(caption, "KorvaDelin Printer Navigator");
 }
 
@@ -66,7 +71,7 @@ TEST_F(App, OtherLanguagesTakeEnglishOrStayJapanese) {
   language.system = 0x0407;  // no user language: the system's, German
   present.clear();
   Run();
-  EXPECT_EQ(hb.library_requests, (std::vector<std::u16string>{u"C:\\Program Files\\KorvaDelin\\ZEVNavi_EN.dll"}));
+  EXPECT_EQ(hb.library_requests, (std::vector<std::u16string>{kFolder + Lib(u"ZEVNavi_EN")}));
   EXPECT_EQ(caption, "KorvaDelin プリンターナビゲーター");
 }
 
