@@ -6,7 +6,7 @@ rem " AddPrnterName_net_result.log" (UTF-16; the name begins with a blank) in th
 rem folder, where the navigator reads it: 0 done, 1 failed. The exit code is the same.
 setlocal
 set "log=%CD%\ AddPrnterName_net_result.log"
-cmd /u /c "(echo 1)>"%log%""
+cmd /u /c ">"%log%" echo 1"
 if "%~1"=="" (
   echo usage: AddPrinterName_net.bat PORT
   exit /b 1

@@ -7,7 +7,7 @@ rem 1 failed. The exit code is the same number, 0 or 2 counting as success.
 setlocal
 set "log=%CD%\AddPrinterPort_result.log"
 rem A run that stops half way must not leave an earlier success behind.
-cmd /u /c "(echo 1)>"%log%""
+cmd /u /c ">"%log%" echo 1"
 if "%~5"=="" (
   echo usage: AddPrinterPort.bat A B C D PORT
   exit /b 1

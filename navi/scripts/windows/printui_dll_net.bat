@@ -5,7 +5,7 @@ rem printui.dll. It leaves printui_result.log (UTF-16) in the current folder, wh
 rem navigator reads it: 0 the queue exists afterwards, 1 it does not. The exit code is the same.
 setlocal
 set "log=%CD%\printui_result.log"
-cmd /u /c "(echo 1)>"%log%""
+cmd /u /c ">"%log%" echo 1"
 if "%~1"=="" (
   echo usage: printui_dll_net.bat PORT
   exit /b 1
@@ -15,5 +15,5 @@ rundll32.exe printui.dll,PrintUIEntry /if /b "%queue%" /r "%~1" /m "KorvaDelin" 
 rem printui reports nothing back: the queue's registry key tells whether it is there.
 reg query "HKLM\SYSTEM\CurrentControlSet\Control\Print\Printers\%queue%" >nul 2>&1
 if errorlevel 1 exit /b 1
-cmd /u /c "(echo 0)>"%log%""
+cmd /u /c ">"%log%" echo 0"
 exit /b 0

@@ -5,7 +5,7 @@ rem prnport.vbs lives in a folder of the system's language; the first one found 
 rem leaves AddPrinterPort_result.log (UTF-16) in the current folder: 0 created, 1 failed.
 setlocal
 set "log=%CD%\AddPrinterPort_result.log"
-cmd /u /c "(echo 1)>"%log%""
+cmd /u /c ">"%log%" echo 1"
 if "%~5"=="" (
   echo usage: prnport_vbs_Port.bat A B C D PORT
   exit /b 1
@@ -20,5 +20,5 @@ if not defined vbs (
 )
 cscript //nologo "%vbs%" -a -r "%~5" -h "%~1.%~2.%~3.%~4" -o raw -n 9100
 if errorlevel 1 exit /b 1
-cmd /u /c "(echo 0)>"%log%""
+cmd /u /c ">"%log%" echo 0"
 exit /b 0
