@@ -73,7 +73,7 @@ for loc in ja_JP zh_CN en_US; do
     app=$!
     if [ $step = noprinter ]; then
       # The message shows during start-up and stays: it is the picture.
-      sleep 5
+      sleep 9
     else
       for _ in $(seq 150); do grep -q ready "$tmp/out" && break; sleep 0.2; done
       # Message boxes close after 1.2 s; the picture is taken when the step is shown.

@@ -96,6 +96,35 @@ void Empty(const ui::Control& c, Kind kind) {
 
 }  // namespace
 
+std::optional<uint32_t> FullAddress(std::u16string_view dotted) {
+  uint32_t value = 0;
+  int fields = 0;
+  size_t at = 0;
+  for (;;) {
+    const size_t dot = dotted.find(u'.', at);
+    const std::u16string_view field = dotted.substr(at, dot == std::u16string_view::npos ? dot : dot - at);
+    if (field.empty() || field.size() > 3) return std::nullopt;
+    uint32_t v = 0;
+    for (char16_t ch : field) {
+      if (ch < u'0' || ch > u'9') return std::nullopt;
+      v = v * 10 + static_cast<uint32_t>(ch - u'0');
+    }
+    if (v > 255 || ++fields > 4) return std::nullopt;
+    value = value << 8 | v;
+    if (dot == std::u16string_view::npos) break;
+    at = dot + 1;
+  }
+  if (fields != 4) return std::nullopt;
+  return value;
+}
+
+void SetAddressText(const ui::Control& control, std::u16string_view dotted) {
+  // The window system's address control takes its four fields by its own message; a text
+  // with a field missing can only go in as text, which leaves that field blank.
+  if (const auto value = FullAddress(dotted)) control.SetAddress(*value);
+  else control.SetText(std::u16string(dotted));
+}
+
 void ApplyControlStates(ui::DialogRef dialog, StateEvent event, const StateContext& ctx) {
   const size_t column = static_cast<size_t>(event);
   // Enabled bits and contents first, row by row; the focus and the default button last, so
@@ -108,11 +137,12 @@ void ApplyControlStates(ui::DialogRef dialog, StateEvent event, const StateConte
     if (c.has('D')) control.Enable(false);
     if (c.has('C')) Empty(control, r.kind);
     if (c.has('T')) {
-      if (!c.text.empty()) {
-        control.SetText(std::u16string(c.text.begin(), c.text.end()));
-      } else if (const auto it = ctx.texts.find(r.control); it != ctx.texts.end()) {
-        control.SetText(it->second);
-      }
+      std::u16string text;
+      if (!c.text.empty()) text.assign(c.text.begin(), c.text.end());
+      else if (const auto it = ctx.texts.find(r.control); it != ctx.texts.end()) text = it->second;
+      else continue;
+      if (r.kind == Kind::Address) SetAddressText(control, text);
+      else control.SetText(text);
     }
     if (c.has('U')) control.SetCheck(0);
   }

@@ -164,7 +164,8 @@ void CRuroruViroDlg::OnConnect() {
     return;
   }
   // Twelve digits, three per octet; no address (or a group no address can hold) is a failure.
-  if (!comm::AddressFromSettingsReply(reply, wifi)) {
+  const auto octets = comm::AddressFromSettingsReply(reply, wifi);
+  if (!octets) {
     Message(failed, ui::mb::IconError);
     return;
   }
@@ -177,12 +178,10 @@ void CRuroruViroDlg::OnConnect() {
   }
 
   Message(wifi ? IDS_WIFI_CONNECTED : IDS_WIRED_CONNECTED, ui::mb::IconInformation);
-  // The control reads the pieces into its fields ("192.168.001.010"); the port name is the
-  // address read back from it ("192.168.1.10").
-  const ui::Control address = Item(IDC_IP_ADDRESS);
-  address.SetText(AnsiText(pieces));
+  // The control takes the pieces into its fields ("192.168.001.010"); the port name is that
+  // address as the control shows it ("192.168.1.10"), a missing piece counting as 0.
   uint32_t value = 0;
-  address.GetAddress(&value);
+  for (int octet : *octets) value = value << 8 | static_cast<uint32_t>(octet);
   StateContext context;
   context.texts[IDC_IP_ADDRESS] = AnsiText(pieces);
   context.texts[IDC_PORT_NAME] = AnsiText(Dotted(value));

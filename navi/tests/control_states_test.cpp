@@ -203,3 +203,24 @@ TEST_F(ControlStates, AFailedStartUpScanLeavesAnEmptyOpenList) {
 
 }  // namespace
 }  // namespace zev::navi::testing
+
+namespace zev::navi::testing {
+namespace {
+
+// Dotted text for an address control: four fields of 0 to 255 go in as one address (the
+// window system's control takes no text), anything else does not.
+TEST(FullAddress, FourFieldsOf0To255Only) {
+  const struct {
+    const char* text;
+    std::optional<uint32_t> want;
+  } cases[] = {
+      {"192.168.001.010", 0xC0A8010Au}, {"255.255.255.000", 0xFFFFFF00u}, {"0.0.0.0", 0u},
+      {"192.168.00.", std::nullopt},    {"192.168.1", std::nullopt},        {"1.2.3.4.5", std::nullopt},
+      {"256.1.1.1", std::nullopt},      {"1.2.3.0004", std::nullopt},       {"1.a.3.4", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FullAddress(U(c.text)), c.want) << c.text;
+}
+
+}  // namespace
+}  // namespace zev::navi::testing

@@ -66,19 +66,20 @@ void Command(HWND dialog, int id, int code) {
 }
 
 // Closes the message boxes of the thread after a moment, so that the steps go on.
-void CloseMessageBoxes(DWORD thread, HWND dialog) {
+void CloseMessageBoxes(DWORD thread) {
   for (;;) {
     Sleep(1200);
     struct Find {
-      HWND dialog, box = nullptr;
-    } f{dialog};
+      HWND box = nullptr;
+    } f;
     EnumThreadWindows(
         thread,
         [](HWND w, LPARAM p) -> BOOL {
           auto* f = reinterpret_cast<Find*>(p);
           wchar_t cls[16] = {};
           GetClassNameW(w, cls, 16);
-          if (w != f->dialog && std::wstring(cls) == L"#32770" && IsWindowVisible(w)) f->box = w;
+          // Our dialog is the one with the network list; any other dialog is a message box.
+          if (std::wstring(cls) == L"#32770" && !GetDlgItem(w, IDC_NETWORK_LIST) && IsWindowVisible(w)) f->box = w;
           return TRUE;
         },
         reinterpret_cast<LPARAM>(&f));
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
   InitCommonControlsEx(&icc);
   if (step != "noprinter") {
-    std::thread(CloseMessageBoxes, GetCurrentThreadId(), nullptr).detach();
+    std::thread(CloseMessageBoxes, GetCurrentThreadId()).detach();
   }
   zev::navi::CRuroruViroDlg dialog(app, platform, folder);
   if (!dialog.Create()) return 1;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "zev/ui/dialog.h"
@@ -34,6 +35,12 @@ struct StateContext {
   // Texts of the cells that set the caller's text (a cell without one leaves the control).
   std::map<int, std::u16string> texts;
 };
+
+// Four dotted decimal fields of 0 to 255 ("192.168.001.010") as one address, first field in
+// the high byte; nothing for anything else.
+std::optional<uint32_t> FullAddress(std::u16string_view dotted);
+// Puts dotted text into an address control.
+void SetAddressText(const ui::Control& control, std::u16string_view dotted);
 
 // Applies the column of `event` to the dialog.
 void ApplyControlStates(ui::DialogRef dialog, StateEvent event, const StateContext& context);
