@@ -3,7 +3,8 @@
 # (ZEVNavi_CN.dll) and English (ZEVNavi_EN.dll): at start, after a scan with a network picked,
 # after a connect, in administrator mode, and without a printer. The rows and the address come
 # from the simulated printer. Not part of the test run; look at the pictures after a change to
-# the dialog. Binds a loopback address: run it in a network namespace of its own, e.g.
+# the dialog. Last, ZEVNavi.exe itself in Japanese on a machine without the printer's queue:
+# its message, then the dialog it leaves open. Binds a loopback address: run it in a network namespace of its own, e.g.
 #   unshare -n sh -c 'ip link set lo up; scripts/navi-screenshots.sh --display :13'
 # Usage: scripts/navi-screenshots.sh [--display :N] [--out DIR]
 # Needs the native and mingw64 builds (navi_shots, ZEVNavi_CN/EN, zevsim) and scripts/deps.sh shots.
@@ -24,7 +25,7 @@ done
 bin=$PWD/build/mingw64/bin
 shots=build/mingw64/navi/navi_shots.exe
 zevsim=build/native/tools/zevsim/zevsim
-for f in "$bin/ZEVNavi_CN.dll" "$bin/ZEVNavi_EN.dll" "$shots" "$zevsim"; do
+for f in "$bin/ZEVNavi.exe" "$bin/ZEVNavi_CN.dll" "$bin/ZEVNavi_EN.dll" "$shots" "$zevsim"; do
   [ -e "$f" ] || { echo "missing $f: build the native and mingw64 presets first" >&2; exit 1; }
 done
 # Wine takes the UI language from the locale, which must exist.
@@ -87,3 +88,20 @@ for loc in ja_JP zh_CN en_US; do
     /usr/lib/wine/wineserver -k 2>/dev/null || true
   done
 done
+
+# The program itself: no queue of the printer here, so message 114 comes first.
+LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 scripts/wine-run.sh "$bin/ZEVNavi.exe" >"$tmp/out" 2>&1 &
+app=$!
+sleep 9
+import -window root "$tmp/full.png"
+convert "$tmp/full.png" -trim +repage "$out/ZEVNavi-ja_JP-message.png"
+echo "$out/ZEVNavi-ja_JP-message.png"
+xdotool key Return
+sleep 3
+import -window root "$tmp/full.png"
+convert "$tmp/full.png" -trim +repage "$out/ZEVNavi-ja_JP-dialog.png"
+echo "$out/ZEVNavi-ja_JP-dialog.png"
+# Escape must not close it.
+xdotool key Escape
+sleep 1
+kill -0 "$app" 2>/dev/null && echo "ZEVNavi.exe stays open after Escape"
