@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zev/comm/protocol.h"
+
 namespace zev::comm {
 
 std::vector<WifiRow> WifiRows(const uint8_t* reply, std::u16string (*to_wide)(std::string_view)) {
@@ -52,6 +54,13 @@ std::string BuildNetworkSettingsText(const NetworkSettings& s) {
   else t += "0," + s.ip + "," + s.netmask + "," + s.gateway + "," + s.dns;
   t += ",9100";
   return t;
+}
+
+SettingsProblem CheckNetworkSettings(const NetworkSettings& s) {
+  if (s.wifi && s.ssid.find(',') != std::string::npos) return SettingsProblem::CommaInSsid;
+  if (s.wifi && s.kind != '1' && s.key.find(',') != std::string::npos) return SettingsProblem::CommaInKey;
+  if (BuildNetworkSettingsText(s).size() > kMaxNetSettingsText) return SettingsProblem::TooLong;
+  return SettingsProblem::None;
 }
 
 std::optional<std::array<int, 4>> AddressFromSettingsReply(const uint8_t* reply, bool wifi) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the pictures the resource scripts carry: the program icon (128), the five paper-path
-# illustrations of the printer status (112-116) and the product's word mark (133). The
+# Draws the pictures the resource scripts carry: the programs' icons (128), the five paper-path
+# illustrations of the printer status (112-116) and the product's word mark (133, and 131 of
+# the navigator). The
 # results are committed; run this again (ImageMagick, scripts/deps.sh shots) only to change
 # them. High contrast and plain shapes: they must read at a glance for low-vision users.
 set -euo pipefail
@@ -91,4 +92,22 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for s in 16 32 48; do icon_png "$s" "$tmp/$s.png"; done
 "$im" "$tmp/16.png" "$tmp/32.png" "$tmp/48.png" -define icon:format=bmp ZEVNotify.ico
+
+# 128 of the navigator: the printer with the arcs of a wireless network above it (thick arcs
+# as rings of thin ones, which this ImageMagick draws cleanly).
+waves=()
+for r in 17 17.5 18 18.5 19 19.5 20 9 9.5 10 10.5 11 11.5 12; do
+  waves+=(-draw "ellipse 24,24 $r,$r 215,325")
+done
+navi_png() {
+  local s=$1 out=$2
+  "$im" -size 48x48 xc:none -strokewidth 2 \
+    -fill "$body" -stroke "$edge" -draw 'roundrectangle 3,26 45,44 5,5' \
+    -fill "$paper" -stroke "$edge" -draw 'rectangle 14,20 34,30' \
+    -fill none -stroke "$arrow" -strokewidth 1.2 "${waves[@]}" \
+    -fill "$arrow" -stroke none -draw 'circle 24,19 26,19' \
+    -resize "${s}x${s}" "PNG32:$out"
+}
+for s in 16 32 48; do navi_png "$s" "$tmp/n$s.png"; done
+"$im" "$tmp/n16.png" "$tmp/n32.png" "$tmp/n48.png" -define icon:format=bmp ZEVNavi.ico
 ls -l ./*.bmp ./*.ico

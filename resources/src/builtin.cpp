@@ -10,6 +10,12 @@ extern const uint8_t notify_cn[];
 extern const size_t notify_cn_size;
 extern const uint8_t notify_en[];
 extern const size_t notify_en_size;
+extern const uint8_t navi[];
+extern const size_t navi_size;
+extern const uint8_t navi_cn[];
+extern const size_t navi_cn_size;
+extern const uint8_t navi_en[];
+extern const size_t navi_en_size;
 }  // namespace embedded
 
 std::span<const uint8_t> BuiltinRes(Module module) {
@@ -19,6 +25,9 @@ std::span<const uint8_t> BuiltinRes(Module module) {
     case Module::Notify: return {notify, notify_size};
     case Module::NotifyCn: return {notify_cn, notify_cn_size};
     case Module::NotifyEn: return {notify_en, notify_en_size};
+    case Module::Navi: return {navi, navi_size};
+    case Module::NaviCn: return {navi_cn, navi_cn_size};
+    case Module::NaviEn: return {navi_en, navi_en_size};
   }
   return {};
 }
@@ -29,6 +38,9 @@ const char* ModuleName(Module module) {
     case Module::Notify: return "ZEVNotify";
     case Module::NotifyCn: return "ZEVNotify_CN";
     case Module::NotifyEn: return "ZEVNotify_EN";
+    case Module::Navi: return "ZEVNavi";
+    case Module::NaviCn: return "ZEVNavi_CN";
+    case Module::NaviEn: return "ZEVNavi_EN";
   }
   return "?";
 }
@@ -39,7 +51,9 @@ const StringTable& BuiltinStrings(Module module) {
     return t ? std::move(*t) : StringTable{};
   };
   static const StringTable tables[] = {load(Module::Zev80ui), load(Module::Notify),
-                                       load(Module::NotifyCn), load(Module::NotifyEn)};
+                                       load(Module::NotifyCn), load(Module::NotifyEn),
+                                       load(Module::Navi),     load(Module::NaviCn),
+                                       load(Module::NaviEn)};
   return tables[static_cast<int>(module)];
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zev/resources/navi_ids.h"
 #include "zev/resources/notify_ids.h"
 
 namespace zev::resources {
@@ -115,6 +116,30 @@ std::vector<RequiredResource> SetupCnRequiredResources() {
       {Kind::Bitmap, 133},
   };
   for (uint16_t id = 101; id <= 131; ++id) r.push_back({Kind::String, id});
+  return r;
+}
+
+std::vector<RequiredResource> NaviRequiredResources() {
+  std::vector<RequiredResource> r = {
+      {Kind::Dialog,
+       IDD_RURORUVIRO_DIALOG,
+       {IDC_CLOSE, IDC_RADIO_WIFI, IDC_RADIO_WIRED, IDC_NETWORK_LIST, IDC_RESCAN, IDC_SSID,
+        IDC_SECURITY_KEY, IDC_ADDRESS_MODE, IDC_IP_ADDRESS, IDC_GATEWAY, IDC_DNS, IDC_NETMASK,
+        IDC_CONNECT, IDC_DISCONNECT, IDC_ADD_PRINTER, IDC_PORT_NAME, IDC_LABEL_SSID, IDC_LABEL_KEY,
+        IDC_LABEL_PORT_NAME, IDC_LABEL_IP_ADDRESS, IDC_LABEL_GATEWAY, IDC_LABEL_NETMASK,
+        IDC_LABEL_DNS, IDC_LABEL_ADDRESS_MODE, IDC_WORDMARK, IDC_ADMIN_MODE, IDC_NOTE}},
+      {Kind::Icon, IDR_MAINFRAME},
+      {Kind::Bitmap, IDB_WORDMARK},
+      {Kind::String, IDS_USE_DHCP},
+      {Kind::String, IDS_FIXED_ADDRESS},
+      {Kind::String, IDS_DLL_LOAD_FAILED},
+  };
+  for (uint16_t id : {IDS_WIFI_CONNECTED, IDS_WIFI_FAILED, IDS_WIRED_FAILED, IDS_WIRED_CONNECTED,
+                      IDS_PRINTER_ADDED, IDS_PRINTER_ADD_FAILED, IDS_PORT_ADD_FAILED, IDS_ENTER_KEY,
+                      IDS_ENTER_SSID, IDS_SCAN_FAILED, IDS_INSTALL_PRINTER, IDS_ENTER_PORT_NAME,
+                      IDS_ENTER_IP_ADDRESS, IDS_NO_COMMA, IDS_SETTINGS_TOO_LONG, IDS_CHOOSE_NETWORK,
+                      IDS_CANNOT_SEND_TEXT})
+    r.push_back({Kind::String, id});
   return r;
 }
 

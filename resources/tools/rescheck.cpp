@@ -1,5 +1,5 @@
 // Build step: every resource a program loads must be in each of its modules.
-//   rescheck notify|setup_cn STAMP FILE.res...
+//   rescheck notify|setup_cn|navi STAMP FILE.res...
 // Prints one line per missing resource and fails; writes STAMP when all is there.
 #include <cstdio>
 #include <fstream>
@@ -12,13 +12,14 @@
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: rescheck notify|setup_cn STAMP FILE.res...\n");
+    std::fprintf(stderr, "usage: rescheck notify|setup_cn|navi STAMP FILE.res...\n");
     return 2;
   }
   const std::string program = argv[1];
   std::vector<zev::resources::RequiredResource> required;
   if (program == "notify") required = zev::resources::NotifyRequiredResources();
   else if (program == "setup_cn") required = zev::resources::SetupCnRequiredResources();
+  else if (program == "navi") required = zev::resources::NaviRequiredResources();
   else {
     std::fprintf(stderr, "rescheck: unknown program %s\n", argv[1]);
     return 2;

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   zevctl::AddWifiScanCommand(app, action);
   zevctl::AddNetSetCommand(app, action);
   zevctl::AddNetResetCommand(app, action);
+  zevctl::AddRegisterCommand(app, action);
 #ifdef ZEVCTL_WITH_GRAPHELTOR
   zevctl::AddConvertCommand(app, action);
   zevctl::AddPreviewCommand(app, action);

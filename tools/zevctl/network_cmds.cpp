@@ -40,6 +40,11 @@ bool Scan(Session& s, NaviComm& navi, std::vector<zev::comm::WifiRow>* rows) {
   return true;
 }
 
+std::string CommaRefusal() {
+  return "the SSID and the key cannot contain a comma (the printer separates its settings with "
+         "commas)";
+}
+
 struct NetSetOptions {
   LocalTarget target;
   bool wifi = false, wired = false, dhcp = false;
@@ -59,13 +64,13 @@ int NetSet(const NetSetOptions& o) {
     if (o.ssid.empty()) return UsageError("--ssid must not be empty");
     // The navigator asks for a key even for an open network.
     if (o.key.empty()) return UsageError("--key must not be empty");
-    // The printer splits the settings at commas: a comma inside a value would move every
-    // later field and so set something else than asked for.
-    if (o.ssid.find(',') != std::string::npos || o.key.find(',') != std::string::npos)
-      return UsageError("the SSID and the key cannot contain a comma (the printer separates its "
-                        "settings with commas)");
     settings.ssid = o.ssid;
     settings.key = o.key;
+    // Refused before anything is sent; without --kind the network counts as one with a key.
+    settings.kind = o.kind != 0 ? static_cast<char>('0' + o.kind) : '2';
+    if (zev::comm::CheckNetworkSettings(settings) == zev::comm::SettingsProblem::CommaInSsid ||
+        zev::comm::CheckNetworkSettings(settings) == zev::comm::SettingsProblem::CommaInKey)
+      return UsageError(CommaRefusal());
   }
   if (!o.dhcp && (o.ip.empty() || o.netmask.empty() || o.gateway.empty() || o.dns.empty()))
     return UsageError("a fixed address needs --ip, --netmask, --gateway and --dns (or use --dhcp)");
@@ -80,6 +85,7 @@ int NetSet(const NetSetOptions& o) {
       settings.kind = static_cast<char>('0' + o.kind);
     } else {
       // The security kind of the network as the printer reports it.
+      settings.kind = 0;
       std::vector<zev::comm::WifiRow> rows;
       if (!Scan(s, *navi, &rows)) return kExitFailed;
       for (const auto& r : rows) {
@@ -95,8 +101,11 @@ int NetSet(const NetSetOptions& o) {
   }
 
   const std::string text = zev::comm::BuildNetworkSettingsText(settings);
+  const auto problem = zev::comm::CheckNetworkSettings(settings);
+  if (problem == zev::comm::SettingsProblem::CommaInSsid || problem == zev::comm::SettingsProblem::CommaInKey)
+    return UsageError(CommaRefusal());
   const auto command = zev::comm::BuildNetSettingsCommand(text);
-  if (!command) {
+  if (problem == zev::comm::SettingsProblem::TooLong || !command) {
     return UsageError("the settings are " + std::to_string(text.size()) + " bytes long; at most " +
                       std::to_string(zev::comm::kMaxNetSettingsText) +
                       " fit the printer's command (shorten the SSID or the key); nothing was sent");

@@ -26,6 +26,7 @@ void AddWifiScanCommand(CLI::App& app, Action& action);
 void AddNetSetCommand(CLI::App& app, Action& action);
 void AddNetResetCommand(CLI::App& app, Action& action);
 void AddWatchCommand(CLI::App& app, Action& action);
+void AddRegisterCommand(CLI::App& app, Action& action);
 #ifdef ZEVCTL_WITH_GRAPHELTOR
 void AddConvertCommand(CLI::App& app, Action& action);
 void AddPreviewCommand(CLI::App& app, Action& action);

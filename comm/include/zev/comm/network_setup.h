@@ -41,6 +41,12 @@ struct NetworkSettings {
 // The 11-field NetworkSettingsText ("1,0,ABC,2,key,1,0,0,0,0,9100"); netmask before gateway.
 std::string BuildNetworkSettingsText(const NetworkSettings& s);
 
+// Settings that must not be sent: the printer splits the text at commas, so a comma inside
+// the SSID or the key would move every later field; and the text must fit the command buffer
+// (at most kMaxNetSettingsText bytes), since it is never cut short.
+enum class SettingsProblem { None, CommaInSsid, CommaInKey, TooLong };
+SettingsProblem CheckNetworkSettings(const NetworkSettings& s);
+
 // The printer's new address from a 64-byte settings reply (Wi-Fi from byte 33, wired from
 // byte 48): four groups of three digits. Nothing when every group is 0, or when a group is
 // above 255 (no address can hold it).

@@ -26,5 +26,7 @@ std::vector<std::string> CheckResources(const ResImage& image,
 std::vector<RequiredResource> NotifyRequiredResources();
 // The contents of ZEVSetup_CN as its setup utility uses them.
 std::vector<RequiredResource> SetupCnRequiredResources();
+// Everything ZEVNavi loads by number.
+std::vector<RequiredResource> NaviRequiredResources();
 
 }  // namespace zev::resources

@@ -40,6 +40,9 @@ enum class Module {
   Notify,     // ZEVNotify's own (Japanese) resources
   NotifyCn,   // ZEVNotify_CN
   NotifyEn,   // ZEVNotify_EN
+  Navi,       // ZEVNavi's own (Japanese) resources
+  NaviCn,     // ZEVNavi_CN
+  NaviEn,     // ZEVNavi_EN
 };
 
 // Parsed once on first use; the compiled tables are checked by the build's tests, so a

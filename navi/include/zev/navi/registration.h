@@ -1,0 +1,109 @@
+// Registering the printer on this computer: a raw TCP/IP port on 9100 for its address and a
+// print queue on that port, made by the delivered scripts. The navigator copies them to its
+// script folder, runs each through a one-line script of the system's interpreter (Windows
+// PowerShell; /bin/sh elsewhere) and judges the outcome by the exit code and by the result
+// logs the scripts leave behind.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zev/comm/diag.h"
+#include "zev/platform/script_host.h"
+#include "zev/platform/system.h"
+
+namespace zev::navi {
+
+// The scripts delivered beside the program, in the order they are copied.
+std::vector<std::u16string_view> DeliveredScripts(platform::PathStyle style);
+
+// The result logs the scripts leave, and what each counts as success.
+enum class ResultLog {
+  Printui,         // "printui_result.log": 0
+  AddPrinterPort,  // "AddPrinterPort_result.log": 0 or 2
+  AddPrinterName,  // " AddPrnterName_net_result.log" (leading blank, "Prnter"): 0
+};
+std::u16string_view ResultLogName(ResultLog log);
+
+enum class LogVerdict { NoFailure, Failure };
+// A result log's bytes judged: read as UTF-16LE (or UTF-8 after its byte-order mark) text
+// with CR LF taken as LF, in pieces of at most 511 characters that each end at a line break;
+// the leading integer of every piece (0 when there is none) must be a success value.
+LogVerdict JudgeResultLog(std::string_view bytes, ResultLog log);
+
+// A port name may hold letters, digits, '.', '-', '_' and ':' only, and fit the 260-byte
+// command buffer: anything else could change the commands it enters.
+bool ValidPortName(std::string_view ansi);
+
+// The first "<entry less two components>[\v1.0]\powershell.exe" of PSModulePath that exists.
+std::optional<std::u16string> FindPowerShell(std::u16string_view ps_module_path,
+                                             platform::ScriptHost& host);
+
+// The commands of the registration, as their one-line script holds them. `folder` is the
+// script folder with its trailing separator.
+std::string PrnportCommand(const std::array<uint8_t, 4>& a, std::string_view port);
+std::string AddPortCommand(platform::PathStyle style, std::string_view folder,
+                           const std::array<uint8_t, 4>& a, std::string_view port);
+std::string AddQueueCommand(platform::PathStyle style, std::string_view folder, std::string_view port);
+std::string PrintuiCommand(std::string_view folder, std::string_view port);
+// A value as one argument of a POSIX shell, whatever it holds.
+std::string ShellQuote(std::string_view value);
+
+class Registration {
+ public:
+  struct Options {
+    // Where the delivered scripts are (with its trailing separator).
+    std::u16string program_folder;
+    // Where the scripts leave their result logs, and so where they run; empty: the program
+    // folder.
+    std::u16string result_folder;
+    // How long a script may run before it is ended and counts as failed.
+    uint32_t timeout_ms = 5 * 60 * 1000;
+  };
+
+  Registration(comm::DiagLog& diag, platform::ScriptHost& host, platform::System& system,
+               Options options);
+
+  // Copies the delivered scripts to the script folder, replacing older copies; false at the
+  // first one that fails.
+  bool CopyInstallScripts();
+  // Runs one command line (ANSI) through the interpreter; true when it ran and ended with 0.
+  bool ExecCmd(std::string_view command);
+  LogVerdict CheckScriptResultLog(ResultLog log);
+
+  enum class Outcome {
+    NotRun,       // no script folder: nothing was run
+    PortFailed,   // the port step failed
+    QueueFailed,  // the queue step's log reports a failure
+    Added,
+  };
+  // Steps 4 to 7 of adding the printer: the script folder, then the Windows 7 branch or the
+  // other one, for a port name already checked with ValidPortName.
+  Outcome AddPortAndPrinter(const std::array<uint8_t, 4>& address, std::string_view port_name);
+
+  // The script folder ("%ALLUSERSPROFILE%\TOVRA\ZEV\"), created when missing; nullopt when
+  // the variable is missing or the folder cannot be made.
+  std::optional<std::u16string> ScriptFolder();
+
+  // What went wrong last, in words for people (the trace keeps the system's texts).
+  const std::string& last_problem() const { return last_problem_; }
+  const Options& options() const { return options_; }
+  std::u16string ResultFolder() const;
+  // The file that receives the scripts' output.
+  std::optional<std::u16string> OutputLogPath();
+
+ private:
+  std::u16string Join(std::u16string_view folder, std::u16string_view name) const;
+  bool Fail(std::string problem);
+
+  comm::DiagLog& diag_;
+  platform::ScriptHost& host_;
+  platform::System& system_;
+  Options options_;
+  std::string last_problem_;
+};
+
+}  // namespace zev::navi

@@ -1,0 +1,510 @@
+// Registering the printer: the scripts copied, the command lines of both Windows branches and
+// of POSIX, how PowerShell is found, how the result logs are judged, the port names refused,
+// the time bound, and the messages the dialog shows for each outcome.
+#include "navi_fixture.h"
+
+namespace zev::navi::testing {
+namespace {
+
+using platform::PathStyle;
+using platform::testing::FakeScriptHost;
+
+const std::u16string kScriptFolder = u"C:\\ProgramData\\TOVRA\\ZEV\\";
+const std::u16string kScript = u"C:\\Temp\\install_process.ps1";
+
+// What one run's one-line script held, by run.
+class Scripts {
+ public:
+  explicit Scripts(FakeScriptHost& host) : host_(host) {
+    host.on_run = [this](const FakeScriptHost::Run& run) -> std::optional<uint32_t> {
+      const std::u16string& script = run.arguments.back();
+      lines.push_back(host_.files[script.front() == u'"' ? script.substr(1, script.size() - 2) : script]);
+      const size_t i = lines.size() - 1;
+      if (i < logs.size()) {
+        for (const auto& [name, bytes] : logs[i]) host_.files[run.directory + name] = bytes;
+      }
+      return i < exit_codes.size() ? exit_codes[i] : std::optional<uint32_t>(0);
+    };
+  }
+  std::vector<std::string> lines;
+  // For run i: its exit code (nullopt: it never ends) and the logs it leaves.
+  std::vector<std::optional<uint32_t>> exit_codes;
+  std::vector<std::vector<std::pair<std::u16string, std::string>>> logs;
+
+ private:
+  FakeScriptHost& host_;
+};
+
+// A UTF-16LE log with its byte-order mark.
+std::string Utf16(std::string_view text) {
+  std::string out = "\xFF\xFE";
+  for (char c : text) out += std::string{c, '\0'};
+  return out;
+}
+
+// ---- the registration on its own ----
+
+class RegistrationTest : public ::testing::Test {
+ protected:
+  RegistrationTest() {
+    host.env[u"ALLUSERSPROFILE"] = u"C:\\ProgramData";
+    host.env[u"TEMP"] = u"C:\\Temp";
+    host.env[u"PSModulePath"] = u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\Modules";
+    host.AddFile(u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe");
+    host.AddFolder(u"C:\\Temp");
+    for (std::u16string_view s : DeliveredScripts(PathStyle::Windows)) host.AddFile(kProgram + std::u16string(s));
+  }
+  std::vector<std::u16string> DiagTexts() const {
+    std::vector<std::u16string> out;
+    for (const auto& e : log.events) out.push_back(e.text);
+    return out;
+  }
+  static constexpr char16_t kProgram[] = u"C:\\Program Files\\KorvaDelin\\";
+
+  platform::testing::FakeEventLog log;
+  platform::testing::FakeSystem sys;
+  comm::DiagLog diag{comm::kSourceNavi, log, sys};
+  FakeScriptHost host;
+  Scripts scripts{host};
+  Registration reg{diag, host, sys, {kProgram, {}, 300000}};
+  const std::array<uint8_t, 4> address{192, 168, 1, 10};
+};
+
+TEST_F(RegistrationTest, Windows10RunsThePortThenTheQueueScript) {
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "192.168.1.10"), Registration::Outcome::Added);
+  EXPECT_EQ(scripts.lines, (std::vector<std::string>{
+                               "C:\\ProgramData\\TOVRA\\ZEV\\AddPrinterPort.bat 192 168 1 10 192.168.1.10",
+                               "C:\\ProgramData\\TOVRA\\ZEV\\AddPrinterName_net.bat 192.168.1.10"}));
+  ASSERT_EQ(host.runs.size(), 2u);
+  const auto& run = host.runs[0];
+  EXPECT_EQ(run.application, u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe");
+  EXPECT_EQ(run.arguments, (std::vector<std::u16string>{u"-NoExit", u"-ExecutionPolicy", u"Unrestricted", u"-File",
+                                                        kScript}));
+  EXPECT_EQ(run.output, u"C:\\Temp\\cmdlog.log");
+  EXPECT_EQ(run.directory, kProgram) << "the scripts leave their logs where the navigator reads them";
+  EXPECT_EQ(host.wait_timeouts, (std::vector<uint32_t>{300000, 300000}));
+  EXPECT_EQ(host.open_handles, 0) << "script, output and process handles all closed";
+}
+
+TEST_F(RegistrationTest, Windows7UsesPrnportThenPrintui) {
+  host.version_major = 6;
+  host.version_minor = 1;
+  scripts.logs = {{}, {{u"printui_result.log", Utf16("0\r\n")}}};
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "192.168.1.10"), Registration::Outcome::Added);
+  EXPECT_EQ(scripts.lines,
+            (std::vector<std::string>{
+                "cscript C:\\WINDOWS\\System32\\Printing_Admin_Scripts\\ja-JP\\prnport.vbs -a -h '192.168.1.10' "
+                "-r '192.168.1.10' -o raw -n 9100",
+                "C:\\ProgramData\\TOVRA\\ZEV\\printui_dll_net.bat 192.168.1.10"}));
+  EXPECT_EQ(sys.sleeps, (std::vector<uint32_t>{3000}));
+}
+
+TEST_F(RegistrationTest, Windows7PortFailureStopsBeforeTheQueue) {
+  host.version_major = 6;
+  host.version_minor = 1;
+  scripts.exit_codes = {1};
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::PortFailed);
+  EXPECT_EQ(host.runs.size(), 1u);
+  EXPECT_TRUE(sys.sleeps.empty());
+}
+
+TEST_F(RegistrationTest, Windows8And6Point0TakeTheCmdletBranch) {
+  for (auto [major, minor] : {std::pair{6u, 2u}, std::pair{6u, 0u}}) {
+    host.version_major = major;
+    host.version_minor = minor;
+    scripts.lines.clear();
+    reg.AddPortAndPrinter(address, "p");
+    ASSERT_FALSE(scripts.lines.empty());
+    EXPECT_NE(scripts.lines[0].find("AddPrinterPort.bat"), std::string::npos) << major << "." << minor;
+  }
+}
+
+struct OutcomeCase {
+  const char* name;
+  std::vector<std::optional<uint32_t>> exit_codes;
+  std::vector<std::vector<std::pair<std::u16string, std::string>>> logs;
+  Registration::Outcome outcome;
+  size_t runs;
+};
+
+class Outcomes : public RegistrationTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(Outcomes, FollowExitCodesAndLogs) {
+  scripts.exit_codes = GetParam().exit_codes;
+  scripts.logs = GetParam().logs;
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "192.168.1.10"), GetParam().outcome);
+  EXPECT_EQ(host.runs.size(), GetParam().runs);
+}
+
+const std::u16string kPortLog = u"AddPrinterPort_result.log";
+const std::u16string kQueueLog = u" AddPrnterName_net_result.log";
+
+INSTANTIATE_TEST_SUITE_P(
+    Registration, Outcomes,
+    ::testing::Values(
+        OutcomeCase{"NoLogsAtAll", {}, {}, Registration::Outcome::Added, 2},
+        OutcomeCase{"PortLogTwoIsSuccess", {}, {{{kPortLog, Utf16("2\r\n")}}}, Registration::Outcome::Added, 2},
+        OutcomeCase{"PortLogOtherValue", {}, {{{kPortLog, Utf16("5\r\n")}}}, Registration::Outcome::PortFailed, 1},
+        OutcomeCase{"PortScriptExitCode", {1}, {{{kPortLog, Utf16("0\r\n")}}}, Registration::Outcome::PortFailed, 1},
+        OutcomeCase{"PortScriptNeverEnds", {std::nullopt}, {}, Registration::Outcome::PortFailed, 1},
+        OutcomeCase{"QueueLogOne", {}, {{}, {{kQueueLog, Utf16("1\r\n")}}}, Registration::Outcome::QueueFailed, 2},
+        OutcomeCase{"QueueExitCodeIgnored", {0, 7}, {{}, {{kQueueLog, Utf16("0\r\n")}}},
+                    Registration::Outcome::Added, 2},
+        OutcomeCase{"QueueLogWithoutItsBlankIsNotRead", {}, {{}, {{u"AddPrnterName_net_result.log", Utf16("1")}}},
+                    Registration::Outcome::Added, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegistrationTest, APortLogThatCannotBeOpenedIsAFailure) {
+  scripts.logs = {{{kPortLog, Utf16("0")}}};
+  host.on_run = [this, inner = host.on_run](const FakeScriptHost::Run& run) {
+    const auto code = inner(run);
+    host.read_only.insert(std::u16string(kProgram) + kPortLog);
+    return code;
+  };
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::PortFailed);
+}
+
+TEST_F(RegistrationTest, ExecCmdTracesItsRun) {
+  scripts.exit_codes = {3};
+  EXPECT_FALSE(reg.ExecCmd("x"));
+  EXPECT_EQ(DiagTexts(), (std::vector<std::u16string>{u"ExecCmd() error enter.", u"Process exit code:3.",
+                                                      u"ExecCmd() error leave."}));
+  log.events.clear();
+  scripts.exit_codes = {3, 0};
+  EXPECT_TRUE(reg.ExecCmd("x"));
+  EXPECT_EQ(DiagTexts(), (std::vector<std::u16string>{u"ExecCmd() error enter.", u"Process exit code:0.",
+                                                      u"ExecCmd() leave."}));
+  EXPECT_EQ(host.files[kScript], "x") << "exactly the command's bytes, no line end";
+}
+
+TEST_F(RegistrationTest, AScriptThatNeverEndsIsStoppedAndFails) {
+  scripts.exit_codes = {std::nullopt};
+  EXPECT_FALSE(reg.ExecCmd("x"));
+  EXPECT_EQ(host.terminated, 1);
+  EXPECT_EQ(host.wait_timeouts, (std::vector<uint32_t>{300000}));
+  EXPECT_EQ(log.Texts(comm::DIAG_ERROR), (std::vector<std::u16string>{u"Process timeout:300000 ms."}));
+  EXPECT_NE(reg.last_problem().find("did not end within 300 s"), std::string::npos) << reg.last_problem();
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(FakeScriptHost&)> setup;
+  std::vector<std::u16string> trace;
+};
+
+class ExecCmdFailures : public RegistrationTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExecCmdFailures, RunNothing) {
+  GetParam().setup(host);
+  EXPECT_FALSE(reg.ExecCmd("C:\\ProgramData\\TOVRA\\ZEV\\AddPrinterPort.bat 1 2 3 4 p"));
+  EXPECT_TRUE(host.runs.empty());
+  EXPECT_EQ(DiagTexts(), GetParam().trace);
+  EXPECT_FALSE(reg.last_problem().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExecCmd, ExecCmdFailures,
+    ::testing::Values(
+        FailureCase{"NoPSModulePath", [](FakeScriptHost& h) { h.env.erase(u"PSModulePath"); },
+                    {u"ExecCmd() error enter.", u"GetEnvironmentVariable error:203.", u"ExecCmd() error leave."}},
+        FailureCase{"PSModulePathOver519", [](FakeScriptHost& h) { h.env[u"PSModulePath"] = std::u16string(520, u'x'); },
+                    {u"ExecCmd() error enter.", u"GetEnvironmentVariable error:122.", u"ExecCmd() error leave."}},
+        FailureCase{"NoV1Folder",
+                    [](FakeScriptHost& h) { h.env[u"PSModulePath"] = u"C:\\Program Files\\WindowsPowerShell\\Modules"; },
+                    {u"ExecCmd() error enter.", u"powershell.exe not exists."}},
+        FailureCase{"NoPowerShellInIt",
+                    [](FakeScriptHost& h) { h.files.erase(u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"); },
+                    {u"ExecCmd() error enter.", u"powershell.exe not exists."}},
+        FailureCase{"NoTemp", [](FakeScriptHost& h) { h.env.erase(u"TEMP"); },
+                    {u"ExecCmd() error enter.", u"GetEnvironmentVariable error:203.", u"ExecCmd() error leave."}},
+        FailureCase{"ScriptNotCreatable", [](FakeScriptHost& h) { h.fail_create.insert(kScript); },
+                    {u"ExecCmd() error enter.", u"CreateFile error:3.", u"ExecCmd() error leave."}},
+        FailureCase{"ScriptNotWritable", [](FakeScriptHost& h) { h.fail_write = true; },
+                    {u"ExecCmd() error enter.", u"WriteFile error:29.", u"ExecCmd() error leave."}},
+        FailureCase{"ProcessNotStarted", [](FakeScriptHost& h) { h.fail_start = true; },
+                    {u"ExecCmd() error enter.", u"CreateProcess error:2.", u"ExecCmd() error leave."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegistrationTest, WithoutAnOutputFileTheScriptStillRuns) {
+  host.fail_create.insert(u"C:\\Temp\\cmdlog.log");
+  EXPECT_TRUE(reg.ExecCmd("x"));
+  ASSERT_EQ(host.runs.size(), 1u);
+  EXPECT_EQ(host.runs[0].output, u"");
+  EXPECT_EQ(log.Texts(comm::DIAG_DETAIL), (std::vector<std::u16string>{u"CreateFile error:3."}));
+}
+
+TEST_F(RegistrationTest, ACommandOver259BytesIsNeverRun) {
+  EXPECT_FALSE(reg.ExecCmd(std::string(260, 'x')));
+  EXPECT_TRUE(host.runs.empty());
+  EXPECT_TRUE(reg.ExecCmd(std::string(259, 'x')));
+}
+
+TEST_F(RegistrationTest, ATempFolderWithABlankIsQuotedForPowerShell) {
+  host.env[u"TEMP"] = u"C:\\Users\\Jo Ann\\AppData\\Local\\Temp";
+  host.AddFolder(host.env[u"TEMP"]);
+  EXPECT_TRUE(reg.ExecCmd("x"));
+  EXPECT_EQ(host.runs[0].arguments.back(), u"\"C:\\Users\\Jo Ann\\AppData\\Local\\Temp\\install_process.ps1\"");
+}
+
+TEST_F(RegistrationTest, WithoutTheProfileFolderNothingRuns) {
+  host.env.erase(u"ALLUSERSPROFILE");
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::NotRun);
+  host.env[u"ALLUSERSPROFILE"] = u"C:\\ProgramData";
+  host.fail_make_folders = true;
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::NotRun);
+  EXPECT_TRUE(host.runs.empty());
+}
+
+TEST_F(RegistrationTest, CopyInstallScriptsInOrderUntilOneFails) {
+  EXPECT_TRUE(reg.CopyInstallScripts());
+  std::vector<std::u16string> copied;
+  for (const auto& [from, to] : host.copies) {
+    EXPECT_EQ(to, kScriptFolder + from.substr(std::u16string(kProgram).size()));
+    copied.push_back(from.substr(std::u16string(kProgram).size()));
+  }
+  EXPECT_EQ(copied, (std::vector<std::u16string>{u"prnport_vbs_Port.bat", u"printui_dll_net.bat", u"AddPrinterPort.bat",
+                                                 u"AddPrinterName_net.bat", u"AddPrinterPort.ps1",
+                                                 u"AddPrinterName_net.ps1"}));
+  host.copies.clear();
+  host.files.erase(std::u16string(kProgram) + u"AddPrinterPort.bat");
+  EXPECT_FALSE(reg.CopyInstallScripts());
+  EXPECT_EQ(host.copies.size(), 2u);
+}
+
+// ---- PowerShell through PSModulePath ----
+
+struct SearchCase {
+  const char* name;
+  std::u16string path;
+  std::vector<std::u16string> existing;
+  std::optional<std::u16string> found;
+};
+
+class PowerShellSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(PowerShellSearch, TakesTheFirstCandidateThatExists) {
+  FakeScriptHost host;
+  for (const auto& f : GetParam().existing) host.AddFile(f);
+  EXPECT_EQ(FindPowerShell(GetParam().path, host), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PSModulePath, PowerShellSearch,
+    ::testing::Values(
+        SearchCase{"SystemModulesFolder", u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\Modules",
+                   {u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"},
+                   u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"},
+        SearchCase{"UserFolderFirstGivesNothing",
+                   u"C:\\Users\\me\\Documents\\WindowsPowerShell\\Modules;C:\\Program Files\\WindowsPowerShell\\Modules;"
+                   u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\Modules",
+                   {u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"},
+                   u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe"},
+        SearchCase{"FirstExistingWins", u"D:\\a\\v1.0\\Modules;E:\\b\\v1.0\\Modules",
+                   {u"D:\\a\\v1.0\\powershell.exe", u"E:\\b\\v1.0\\powershell.exe"}, u"D:\\a\\v1.0\\powershell.exe"},
+        SearchCase{"TrailingBackslash", u"C:\\ps\\v1.0\\Modules\\", {u"C:\\ps\\v1.0\\powershell.exe"},
+                   u"C:\\ps\\v1.0\\powershell.exe"},
+        SearchCase{"EntryWithoutBackslash", u"Modules", {u"\\v1.0\\powershell.exe"}, u"\\v1.0\\powershell.exe"},
+        SearchCase{"NothingExists", u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\Modules", {}, std::nullopt},
+        SearchCase{"OnlyOtherVersions", u"C:\\Program Files\\PowerShell\\7\\Modules",
+                   {u"C:\\Program Files\\PowerShell\\7\\pwsh.exe"}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- judging result logs ----
+
+struct LogCase {
+  const char* name;
+  std::string bytes;
+  ResultLog log;
+  LogVerdict verdict;
+};
+
+class ResultLogs : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(ResultLogs, AreJudgedLineByLine) {
+  EXPECT_EQ(JudgeResultLog(GetParam().bytes, GetParam().log), GetParam().verdict);
+}
+
+std::string Utf16NoBom(std::string_view text) { return Utf16(text).substr(2); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, ResultLogs,
+    ::testing::Values(
+        LogCase{"Utf16Zero", Utf16("0\r\n"), ResultLog::AddPrinterName, LogVerdict::NoFailure},
+        LogCase{"Utf16One", Utf16("1\r\n"), ResultLog::AddPrinterName, LogVerdict::Failure},
+        LogCase{"Utf16WithoutMark", Utf16NoBom("1\r\n"), ResultLog::Printui, LogVerdict::Failure},
+        LogCase{"Utf8WithMark", "\xEF\xBB\xBF" "0\n", ResultLog::Printui, LogVerdict::NoFailure},
+        LogCase{"Utf8WithMarkFailing", "\xEF\xBB\xBF" "0\n3\n", ResultLog::Printui, LogVerdict::Failure},
+        LogCase{"TwoCountsForThePortOnly", Utf16("2\r\n"), ResultLog::AddPrinterPort, LogVerdict::NoFailure},
+        LogCase{"TwoFailsTheQueue", Utf16("2\r\n"), ResultLog::AddPrinterName, LogVerdict::Failure},
+        LogCase{"EveryLineCounts", Utf16("0\r\n0\r\n2\r\n-1\r\n"), ResultLog::AddPrinterPort, LogVerdict::Failure},
+        LogCase{"TextAfterTheNumberIgnored", Utf16("0 port created\r\n"), ResultLog::Printui, LogVerdict::NoFailure},
+        LogCase{"BlanksAndSignBeforeTheNumber", Utf16("  +2\r\n"), ResultLog::AddPrinterPort, LogVerdict::NoFailure},
+        LogCase{"ALineWithoutANumberIsZero", Utf16("done\r\n\r\n"), ResultLog::AddPrinterName,
+                LogVerdict::NoFailure},
+        LogCase{"EmptyFile", "", ResultLog::AddPrinterName, LogVerdict::NoFailure},
+        LogCase{"Piece512StartsANewNumber", Utf16(std::string(511, ' ') + "5\r\n"), ResultLog::Printui,
+                LogVerdict::Failure},
+        LogCase{"AFullPieceOfZerosAndItsRest", Utf16(std::string(600, '0') + "\r\n"), ResultLog::Printui,
+                LogVerdict::NoFailure},
+        LogCase{"CtrlZEndsTheText", Utf16("0\r\n\x1A" "1\r\n"), ResultLog::Printui, LogVerdict::NoFailure},
+        // An ANSI log read as UTF-16 gives characters that are no digits: 0 each.
+        LogCase{"AnsiTextReadAsUtf16", "1\r\n", ResultLog::AddPrinterName, LogVerdict::NoFailure}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- port names ----
+
+TEST(PortNames, OnlyLettersDigitsAndFourMarks) {
+  for (const char* ok : {"192.168.1.10", "IP_192.168.1.10", "Korva-1", "host:9100", "A"})
+    EXPECT_TRUE(ValidPortName(ok)) << ok;
+  for (const char* bad : {"", "a b", "a\"b", "a'b", "a&b", "100%", "a;b", "a|b", "a\\b", "a/b", "a$b", "a`b",
+                          "a\tb", "\xE3\x81\x82"})
+    EXPECT_FALSE(ValidPortName(bad)) << bad;
+  EXPECT_TRUE(ValidPortName(std::string(259, 'p')));
+  EXPECT_FALSE(ValidPortName(std::string(260, 'p')));
+}
+
+// ---- POSIX ----
+
+TEST(PosixRegistration, QuotesEveryValueAndRunsTheShell) {
+  platform::testing::FakeEventLog log;
+  platform::testing::FakeSystem sys;
+  comm::DiagLog diag{comm::kSourceNavi, log, sys};
+  FakeScriptHost host(PathStyle::Posix);
+  host.env[u"ALLUSERSPROFILE"] = u"/home/jo's/.local/share";
+  host.env[u"TEMP"] = u"/tmp";
+  host.AddFile(u"/bin/sh");
+  host.AddFolder(u"/tmp");
+  for (std::u16string_view s : DeliveredScripts(PathStyle::Posix)) host.AddFile(u"/opt/k/" + std::u16string(s));
+  Scripts scripts(host);
+  Registration reg{diag, host, sys, {u"/opt/k/", u"/var/k/", 1000}};
+  ASSERT_TRUE(reg.CopyInstallScripts());
+  EXPECT_TRUE(host.files.count(u"/home/jo's/.local/share/TOVRA/ZEV/KorvaDelin.ppd"));
+  EXPECT_EQ(reg.AddPortAndPrinter({10, 0, 0, 1}, "my-port"), Registration::Outcome::Added);
+  EXPECT_EQ(scripts.lines,
+            (std::vector<std::string>{
+                "'/home/jo'\\''s/.local/share/TOVRA/ZEV/AddPrinterPort.sh' '10' '0' '0' '1' 'my-port'",
+                "'/home/jo'\\''s/.local/share/TOVRA/ZEV/AddPrinterName_net.sh' 'my-port'"}));
+  ASSERT_EQ(host.runs.size(), 2u);
+  EXPECT_EQ(host.runs[0].application, u"/bin/sh");
+  EXPECT_EQ(host.runs[0].arguments, (std::vector<std::u16string>{u"/tmp/install_process.sh"}));
+  EXPECT_EQ(host.runs[0].directory, u"/var/k/");
+  EXPECT_EQ(host.runs[0].output, u"/tmp/cmdlog.log");
+}
+
+// ---- the add-printer button ----
+
+class AddPrinter : public NaviFixture {
+ protected:
+  void SetUp() override {
+    InstallLocalQueue();
+    Open();
+    hb.message_boxes.clear();
+  }
+  void Connected() {
+    PickNetwork(0, u"k");
+    ASSERT_TRUE(hb.SelectItem(hwnd(), IDC_ADDRESS_MODE, 0));
+    ASSERT_TRUE(hb.Click(hwnd(), IDC_CONNECT));
+    hb.message_boxes.clear();
+  }
+  void Admin(std::u16string_view address, std::u16string_view port) {
+    ASSERT_TRUE(hb.Click(hwnd(), IDC_ADMIN_MODE));
+    hb.Type(hwnd(), IDC_IP_ADDRESS, address);
+    hb.Type(hwnd(), IDC_PORT_NAME, port);
+  }
+  void Add() { ASSERT_TRUE(hb.Click(hwnd(), IDC_ADD_PRINTER)) << Describe(); }
+};
+
+TEST_F(AddPrinter, AfterAConnectWithTheProposedPortName) {
+  Connected();
+  Add();
+  ASSERT_EQ(scripts.runs.size(), 2u);
+  EXPECT_EQ(scripts.files[kScript], "C:\\ProgramData\\TOVRA\\ZEV\\AddPrinterName_net.bat 192.168.1.10");
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_PRINTER_ADDED)}));
+  EXPECT_FALSE(hb.wait_cursor());
+}
+
+TEST_F(AddPrinter, AnEmptiedPortNameGetsTheAddressBack) {
+  Connected();
+  hb.Type(hwnd(), IDC_PORT_NAME, u"");
+  Add();
+  EXPECT_EQ(U8(Item(IDC_PORT_NAME).Text()), "192.168.1.10");
+  ASSERT_EQ(scripts.runs.size(), 2u);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_PRINTER_ADDED)}));
+}
+
+TEST_F(AddPrinter, MessagesForThePortAndTheQueueStep) {
+  Connected();
+  scripts.on_run = [this](const FakeScriptHost::Run& run) -> std::optional<uint32_t> {
+    if (scripts.runs.size() == 2) scripts.files[run.directory + u" AddPrnterName_net_result.log"] = Utf16("1\r\n");
+    return 0;
+  };
+  Add();
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_PRINTER_ADD_FAILED)}));
+  scripts.on_run = [](const FakeScriptHost::Run&) -> std::optional<uint32_t> { return 1; };
+  Add();
+  ASSERT_EQ(hb.message_boxes.size(), 1u);
+  EXPECT_EQ(hb.message_boxes[0].icon, ui::mb::IconError);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_PORT_ADD_FAILED)}));
+}
+
+TEST_F(AddPrinter, WithoutPowerShellOnWindows10ThePortFails) {
+  Connected();
+  scripts.env[u"PSModulePath"] = u"C:\\Users\\me\\Documents\\WindowsPowerShell\\Modules";
+  Add();
+  EXPECT_TRUE(scripts.runs.empty());
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_PORT_ADD_FAILED)}));
+}
+
+struct BadPortCase {
+  const char* name;
+  std::u16string port;
+};
+
+class BadPortNames : public AddPrinter, public ::testing::WithParamInterface<BadPortCase> {};
+
+TEST_P(BadPortNames, AreRefusedInAdministratorMode) {
+  Admin(u"192.168.1.20", GetParam().port);
+  Add();
+  EXPECT_TRUE(scripts.runs.empty());
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_ENTER_PORT_NAME)}));
+  EXPECT_EQ(dialog->ref().FocusedId(), IDC_PORT_NAME);
+}
+
+TEST_P(BadPortNames, StopSilentlyAfterAConnect) {
+  Connected();
+  hb.Type(hwnd(), IDC_PORT_NAME, GetParam().port);
+  Add();
+  EXPECT_TRUE(scripts.runs.empty());
+  EXPECT_TRUE(hb.message_boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, BadPortNames,
+                         ::testing::Values(BadPortCase{"Blank", u"my port"}, BadPortCase{"Quote", u"my\"port"},
+                                           BadPortCase{"Apostrophe", u"my'port"},
+                                           BadPortCase{"Ampersand", u"a&calc.exe"}, BadPortCase{"Percent", u"%TEMP%"},
+                                           BadPortCase{"Semicolon", u"p;rm"},
+                                           BadPortCase{"TooLong", std::u16string(260, u'p')}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AddPrinter, AdministratorModeAsksForTheAddressFirstThenThePortName) {
+  Admin(u"192.168..", u"");
+  Add();
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_ENTER_IP_ADDRESS)}));
+  EXPECT_EQ(dialog->ref().FocusedId(), IDC_IP_ADDRESS);
+  hb.Type(hwnd(), IDC_IP_ADDRESS, u"192.168.1.20");
+  Add();
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_ENTER_PORT_NAME)}));
+  hb.Type(hwnd(), IDC_PORT_NAME, u"Korva_2F");
+  Add();
+  EXPECT_EQ(scripts.files[kScript], "C:\\ProgramData\\TOVRA\\ZEV\\AddPrinterName_net.bat Korva_2F");
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_PRINTER_ADDED)}));
+  EXPECT_TRUE(scripts.runs.size() == 2u);
+}
+
+TEST_F(AddPrinter, TheScriptsWereCopiedAtStartUp) {
+  EXPECT_EQ(scripts.copies.size(), 6u);
+  EXPECT_TRUE(scripts.files.count(kScriptFolder + u"AddPrinterName_net.ps1"));
+}
+
+}  // namespace
+}  // namespace zev::navi::testing

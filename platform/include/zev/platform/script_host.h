@@ -1,0 +1,83 @@
+// The file, environment and process calls of the printer registration, one call per Windows
+// call, so that its sequence, branches and log texts stay in portable code.
+//
+// Windows: GetEnvironmentVariableW, MakeSureDirectoryPathExists, CopyFileW, VerifyVersionInfoW,
+// PathFileExistsW, CreateFileW / WriteFile / FlushFileBuffers / CloseHandle, CreateProcessW
+// (CREATE_NO_WINDOW, handles inherited), WaitForSingleObject, GetExitCodeProcess,
+// TerminateProcess, and _wfopen_s for reading and update.
+// POSIX: the same on POSIX files and posix_spawn. There is no system-wide profile folder or
+// TEMP variable: ALLUSERSPROFILE falls back to the user's data folder ($XDG_DATA_HOME, else
+// ~/.local/share) and TEMP to $TMPDIR, else /tmp. No Windows version is ever reported.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The window system's own header maps these names to its A/W functions by macro; a file that
+// needs that header includes it first, and the macros end here.
+#ifdef _WIN32
+#undef GetEnvironmentVariable
+#undef CopyFile
+#undef CreateFile
+#undef CreateProcess
+#endif
+
+namespace zev::platform {
+
+// How paths are spelled where the scripts run.
+enum class PathStyle { Windows, Posix };
+
+class ScriptHost {
+ public:
+  using Handle = uintptr_t;  // 0: none
+  enum class Wait { Ended, TimedOut, Failed };
+
+  // Win32 error numbers the callers log or branch on.
+  static constexpr uint32_t kErrorEnvvarNotFound = 203;
+  static constexpr uint32_t kErrorInsufficientBuffer = 122;
+
+  virtual ~ScriptHost() = default;
+  virtual PathStyle style() const = 0;
+
+  // The variable's value; nullopt with *error set (kErrorEnvvarNotFound) when it is missing.
+  virtual std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name,
+                                                               uint32_t* error) = 0;
+  // Creates every missing folder of `path`; its last component counts as a folder only when
+  // the path ends with a separator.
+  virtual bool MakeSureDirectoryPathExists(std::u16string_view path) = 0;
+  // Copies a file, replacing an existing copy.
+  virtual bool CopyFile(std::u16string_view from, std::u16string_view to) = 0;
+  // The system is at least version major.minor with service pack 0 (never true off Windows).
+  virtual bool VersionAtLeast(uint32_t major, uint32_t minor) = 0;
+  // A file or folder of that name exists.
+  virtual bool PathFileExists(std::u16string_view path) = 0;
+
+  // A new, empty file (replacing any) for reading and writing, shared for both, whose handle
+  // a started process inherits; 0 with *error set when it cannot be created.
+  virtual Handle CreateFile(std::u16string_view path, uint32_t* error) = 0;
+  virtual bool WriteFile(Handle file, std::string_view bytes, uint32_t* error) = 0;
+  virtual void FlushFileBuffers(Handle file) = 0;
+  virtual void CloseHandle(Handle handle) = 0;
+
+  // Starts `application` with `arguments` (on Windows joined by blanks into the command line,
+  // exactly as given; elsewhere handed over one by one), without a window, in `directory`
+  // (empty: ours), with standard output and error going to `output` when it is not 0.
+  // The process handle, or 0 with *error set.
+  virtual Handle CreateProcess(std::u16string_view application,
+                               const std::vector<std::u16string>& arguments,
+                               std::u16string_view directory, Handle output, uint32_t* error) = 0;
+  virtual Wait WaitForProcess(Handle process, uint32_t timeout_ms) = 0;
+  virtual bool GetExitCodeProcess(Handle process, uint32_t* code) = 0;
+  // Ends the process and whatever it started.
+  virtual bool TerminateProcess(Handle process) = 0;
+
+  // Opens the file for reading and update and returns every byte; nullopt when it cannot be
+  // opened so (missing, a folder, not writable).
+  virtual std::optional<std::string> ReadFileForUpdate(std::u16string_view path) = 0;
+};
+
+ScriptHost& NativeScriptHost();
+
+}  // namespace zev::platform

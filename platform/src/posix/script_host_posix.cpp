@@ -1,0 +1,240 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "zev/platform/script_host.h"
+#include "zev/platform/text.h"
+
+extern char** environ;
+
+namespace zev::platform {
+namespace {
+
+std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
+
+// File descriptors travel as handles one above their number, so that 0 stays "none".
+int Fd(ScriptHost::Handle h) { return static_cast<int>(h) - 1; }
+ScriptHost::Handle FromFd(int fd) { return static_cast<ScriptHost::Handle>(fd + 1); }
+
+class PosixScriptHost final : public ScriptHost {
+ public:
+  PathStyle style() const override { return PathStyle::Posix; }
+
+  std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view name, uint32_t* error) override {
+    const std::string n = U8(name);
+    if (const char* v = std::getenv(n.c_str()); v && *v) return Utf8ToUtf16(v);
+    // The places a POSIX system keeps for what Windows finds through these two variables.
+    if (n == "ALLUSERSPROFILE") {
+      if (const char* d = std::getenv("XDG_DATA_HOME"); d && *d == '/') return Utf8ToUtf16(d);
+      if (const char* h = std::getenv("HOME"); h && *h == '/') return Utf8ToUtf16(std::string(h) + "/.local/share");
+    } else if (n == "TEMP") {
+      const char* t = std::getenv("TMPDIR");
+      return Utf8ToUtf16(t && *t == '/' ? t : "/tmp");
+    }
+    if (error) *error = kErrorEnvvarNotFound;
+    return std::nullopt;
+  }
+
+  bool MakeSureDirectoryPathExists(std::u16string_view path) override {
+    const std::string p = U8(path);
+    // Every level up to the last separator; what follows it is a file name.
+    for (size_t at = p.find('/', 1); at != std::string::npos; at = p.find('/', at + 1)) {
+      const std::string level = p.substr(0, at);
+      if (mkdir(level.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      struct stat st{};
+      if (stat(level.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    }
+    return true;
+  }
+
+  bool CopyFile(std::u16string_view from, std::u16string_view to) override {
+    const int in = open(U8(from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st{};
+    fstat(in, &st);
+    // A new file beside the target replaces it whole, so no reader sees half a script.
+    const std::string target = U8(to), temp = target + ".tmp";
+    const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    bool ok = out >= 0;
+    char buf[16384];
+    for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
+      if (n < 0) {
+        ok = errno == EINTR;
+        continue;
+      }
+      ok = write(out, buf, static_cast<size_t>(n)) == n;
+    }
+    close(in);
+    if (out >= 0 && close(out) != 0) ok = false;
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+  }
+
+  bool VersionAtLeast(uint32_t, uint32_t) override { return false; }
+
+  bool PathFileExists(std::u16string_view path) override {
+    struct stat st{};
+    return stat(U8(path).c_str(), &st) == 0;
+  }
+
+  Handle CreateFile(std::u16string_view path, uint32_t* error) override {
+    const int fd = open(U8(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (error) *error = static_cast<uint32_t>(errno);
+      return 0;
+    }
+    return FromFd(fd);
+  }
+
+  bool WriteFile(Handle file, std::string_view bytes, uint32_t* error) override {
+    while (!bytes.empty()) {
+      const ssize_t n = write(Fd(file), bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (error) *error = static_cast<uint32_t>(n < 0 ? errno : EIO);
+        return false;
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  void FlushFileBuffers(Handle file) override { fsync(Fd(file)); }
+
+  void CloseHandle(Handle handle) override {
+    const auto it = processes_.find(handle);
+    if (it != processes_.end()) {
+      processes_.erase(it);
+      return;
+    }
+    close(Fd(handle));
+  }
+
+  Handle CreateProcess(std::u16string_view application, const std::vector<std::u16string>& arguments,
+                       std::u16string_view directory, Handle output, uint32_t* error) override {
+    const std::string app = U8(application), dir = U8(directory);
+    std::vector<std::string> args{app};
+    for (const auto& a : arguments) args.push_back(U8(a));
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (output != 0) {
+      posix_spawn_file_actions_adddup2(&actions, Fd(output), 1);
+      posix_spawn_file_actions_adddup2(&actions, Fd(output), 2);
+    }
+    if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    // A group of its own, so that ending it ends whatever the script started too.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, app.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+      if (error) *error = static_cast<uint32_t>(rc);
+      return 0;
+    }
+    const Handle h = next_process_++;
+    processes_[h] = {pid, false, 0};
+    return h;
+  }
+
+  Wait WaitForProcess(Handle process, uint32_t timeout_ms) override {
+    const auto it = processes_.find(process);
+    if (it == processes_.end()) return Wait::Failed;
+    Process& p = it->second;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (!p.ended) {
+      int status = 0;
+      const pid_t r = waitpid(p.pid, &status, WNOHANG);
+      if (r == p.pid) {
+        p.ended = true;
+        p.exit_code = WIFEXITED(status) ? static_cast<uint32_t>(WEXITSTATUS(status))
+                                        : 128u + static_cast<uint32_t>(WTERMSIG(status));
+        break;
+      }
+      if (r < 0 && errno != EINTR) return Wait::Failed;
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      const int64_t waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (waited >= timeout_ms) return Wait::TimedOut;
+      timespec step{0, 10 * 1000000L};
+      nanosleep(&step, nullptr);
+    }
+    return Wait::Ended;
+  }
+
+  bool GetExitCodeProcess(Handle process, uint32_t* code) override {
+    const auto it = processes_.find(process);
+    if (it == processes_.end() || !it->second.ended) return false;
+    *code = it->second.exit_code;
+    return true;
+  }
+
+  bool TerminateProcess(Handle process) override {
+    const auto it = processes_.find(process);
+    if (it == processes_.end()) return false;
+    Process& p = it->second;
+    if (p.ended) return true;
+    kill(-p.pid, SIGKILL);
+    int status = 0;
+    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    p.ended = true;
+    p.exit_code = 128 + SIGKILL;
+    return true;
+  }
+
+  std::optional<std::string> ReadFileForUpdate(std::u16string_view path) override {
+    const int fd = open(U8(path).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        close(fd);
+        return std::nullopt;
+      }
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return bytes;
+  }
+
+ private:
+  struct Process {
+    pid_t pid;
+    bool ended;
+    uint32_t exit_code;
+  };
+  // Process handles live far above any file descriptor.
+  Handle next_process_ = 0x40000000;
+  std::map<Handle, Process> processes_;
+};
+
+}  // namespace
+
+ScriptHost& NativeScriptHost() {
+  static PosixScriptHost instance;
+  return instance;
+}
+
+}  // namespace zev::platform

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Screenshots of ZEVNavi's dialog under Wine and Xvfb in Japanese (its own resources), Chinese
+# (ZEVNavi_CN.dll) and English (ZEVNavi_EN.dll): at start, after a scan with a network picked,
+# after a connect, in administrator mode, and without a printer. The rows and the address come
+# from the simulated printer. Not part of the test run; look at the pictures after a change to
+# the dialog. Last, ZEVNavi.exe itself in Japanese on a machine without the printer's queue:
+# its message, then the dialog it leaves open. Binds a loopback address: run it in a network namespace of its own, e.g.
+#   unshare -n sh -c 'ip link set lo up; scripts/navi-screenshots.sh --display :13'
+# Usage: scripts/navi-screenshots.sh [--display :N] [--out DIR]
+# Needs the native and mingw64 builds (navi_shots, ZEVNavi_CN/EN, zevsim) and scripts/deps.sh shots.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+display=:99
+out=build/screenshots/navi
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --display) display=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    *) echo "usage: $0 [--display :N] [--out DIR]" >&2; exit 2 ;;
+  esac
+done
+for tool in Xvfb import convert xdotool; do
+  command -v $tool >/dev/null || { echo "missing $tool: run scripts/deps.sh shots" >&2; exit 1; }
+done
+bin=$PWD/build/mingw64/bin
+shots=build/mingw64/navi/navi_shots.exe
+zevsim=build/native/tools/zevsim/zevsim
+for f in "$bin/ZEVNavi.exe" "$bin/ZEVNavi_CN.dll" "$bin/ZEVNavi_EN.dll" "$shots" "$zevsim"; do
+  [ -e "$f" ] || { echo "missing $f: build the native and mingw64 presets first" >&2; exit 1; }
+done
+# Wine takes the UI language from the locale, which must exist.
+for loc in ja_JP zh_CN en_US; do
+  locale -a | grep -qi "^$loc.utf-\?8$" || localedef -i $loc -f UTF-8 $loc.UTF-8
+done
+
+export DISPLAY=$display
+export ZEV_WINEPREFIX=$PWD/build/wineprefix-navi-shots
+export WINEPREFIX=$ZEV_WINEPREFIX WINEDEBUG=-all
+mkdir -p "$out"
+tmp=$(mktemp -d)
+xvfb=
+if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xvfb=$!
+  sleep 1
+fi
+addr=127.0.0.44
+sim=
+app=
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Three networks, one of them with a long name, and the address the printer takes.
+cat >"$tmp/printer.json" <<'JSON'
+{ "wifi_slots": [{"ssid": "ABC", "kind": 2, "level": 3, "dbm": 62},
+                 {"ssid": "Cafe", "kind": 1, "level": 4, "dbm": 7},
+                 {"ssid": "Library-2F-Reading-Room-Guests", "kind": 2, "level": 1, "dbm": 88}],
+  "wifi_address": "192.168.1.10", "wired_address": "10.0.0.200" }
+JSON
+"$zevsim" --listen $addr --state "$tmp/printer.json" >"$tmp/sim.log" 2>&1 &
+sim=$!
+scripts/wine-prefix.sh
+
+library="Z:${bin//\//\\}"
+for loc in ja_JP zh_CN en_US; do
+  for step in start scanned connected admin noprinter; do
+    LANG=$loc.UTF-8 LC_ALL=$loc.UTF-8 scripts/wine-run.sh "$shots" $step $addr "$library" >"$tmp/out" 2>&1 &
+    app=$!
+    if [ $step = noprinter ]; then
+      # The message shows during start-up and stays: it is the picture.
+      sleep 9
+    else
+      for _ in $(seq 150); do grep -q ready "$tmp/out" && break; sleep 0.2; done
+      # Message boxes close after 1.2 s; the picture is taken when the step is shown.
+      sleep 2.5
+    fi
+    import -window root "$tmp/full.png"
+    convert "$tmp/full.png" -trim +repage "$out/navi-$loc-$step.png"
+    echo "$out/navi-$loc-$step.png"
+    kill "$app" 2>/dev/null; wait "$app" 2>/dev/null || true
+    app=
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+  done
+done
+
+# The program itself: no queue of the printer here, so message 114 comes first.
+LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 scripts/wine-run.sh "$bin/ZEVNavi.exe" >"$tmp/out" 2>&1 &
+app=$!
+sleep 9
+import -window root "$tmp/full.png"
+convert "$tmp/full.png" -trim +repage "$out/ZEVNavi-ja_JP-message.png"
+echo "$out/ZEVNavi-ja_JP-message.png"
+xdotool key Return
+sleep 3
+import -window root "$tmp/full.png"
+convert "$tmp/full.png" -trim +repage "$out/ZEVNavi-ja_JP-dialog.png"
+echo "$out/ZEVNavi-ja_JP-dialog.png"
+# Escape must not close it.
+xdotool key Escape
+sleep 1
+kill -0 "$app" 2>/dev/null && echo "ZEVNavi.exe stays open after Escape"
