@@ -3,6 +3,7 @@
 # its own configuration, spool and socket under DIR; clients reach it through CUPS_SERVER.
 #   eval "$(scripts/cupsd-private.sh start [DIR])"   # prints: export CUPS_SERVER=DIR/cups.sock
 #   scripts/cupsd-private.sh stop [DIR]
+#   scripts/cupsd-private.sh usable   # exits 1 saying what is missing for a server and queues
 # Needs root (cupsd runs its filters as the user lp) and Debian's cups-daemon.
 set -euo pipefail
 cmd=${1:-}
@@ -10,6 +11,18 @@ dir=${2:-/tmp/korvadelin-cups}
 cupsd=/usr/sbin/cupsd
 
 case "$cmd" in
+usable)
+  # What tests need for a private server with queues on the network and the serial line.
+  missing() { echo "$*"; exit 1; }
+  [ "$(id -u)" = 0 ] || missing "cupsd needs root to run with its own ServerRoot"
+  [ -x $cupsd ] && command -v lpadmin >/dev/null || missing "cups-daemon and cups-client are not installed"
+  getent passwd lp >/dev/null || missing "no user lp for cupsd's filters"
+  # lpadmin refuses a device URI whose backend is missing (Debian's cups package has socket,
+  # cups-filters has serial).
+  for backend in socket serial; do
+    [ -x /usr/lib/cups/backend/$backend ] || missing "CUPS has no $backend backend (packages cups, cups-filters)"
+  done
+  ;;
 start)
   [ "$(id -u)" = 0 ] || { echo "cupsd-private: cupsd needs root to run with its own ServerRoot" >&2; exit 1; }
   [ -x $cupsd ] || { echo "cupsd-private: $cupsd is missing (scripts/deps.sh installs cups-daemon)" >&2; exit 1; }

@@ -10,15 +10,8 @@
 # Needs the native and mingw64 builds (navi_shots, ZEVNavi_CN/EN, zevsim) and scripts/deps.sh shots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-display=:99
-out=build/screenshots/navi
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --display) display=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    *) echo "usage: $0 [--display :N] [--out DIR]" >&2; exit 2 ;;
-  esac
-done
+. scripts/shots_lib.sh
+shots_options build/screenshots/navi "$@"
 for tool in Xvfb import convert xdotool; do
   command -v $tool >/dev/null || { echo "missing $tool: run scripts/deps.sh shots" >&2; exit 1; }
 done
@@ -28,22 +21,7 @@ zevsim=build/native/tools/zevsim/zevsim
 for f in "$bin/ZEVNavi.exe" "$bin/ZEVNavi_CN.dll" "$bin/ZEVNavi_EN.dll" "$shots" "$zevsim"; do
   [ -e "$f" ] || { echo "missing $f: build the native and mingw64 presets first" >&2; exit 1; }
 done
-# Wine takes the UI language from the locale, which must exist.
-for loc in ja_JP zh_CN en_US; do
-  locale -a | grep -qi "^$loc.utf-\?8$" || localedef -i $loc -f UTF-8 $loc.UTF-8
-done
-
-export DISPLAY=$display
-export ZEV_WINEPREFIX=$PWD/build/wineprefix-navi-shots
-export WINEPREFIX=$ZEV_WINEPREFIX WINEDEBUG=-all
-mkdir -p "$out"
-tmp=$(mktemp -d)
-xvfb=
-if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xvfb=$!
-  sleep 1
-fi
+shots_start wineprefix-navi-shots
 addr=127.0.0.44
 sim=
 app=

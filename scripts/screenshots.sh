@@ -7,15 +7,8 @@
 # Needs the native and mingw64 builds (scripts/test.sh makes both) and scripts/deps.sh shots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-display=:99
-out=build/screenshots
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --display) display=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    *) echo "usage: $0 [--display :N] [--out DIR]" >&2; exit 2 ;;
-  esac
-done
+. scripts/shots_lib.sh
+shots_options build/screenshots "$@"
 scripts/deps.sh shots
 bin=build/mingw64/bin
 helper=build/mingw64/notify/zevnotify_wine_helper.exe
@@ -23,22 +16,7 @@ zevsim=build/native/tools/zevsim/zevsim
 for f in "$bin/ZEVNotify.exe" "$bin/ZEVNotify_CN.dll" "$helper" "$zevsim"; do
   [ -e "$f" ] || { echo "missing $f: build the native and mingw64 presets first" >&2; exit 1; }
 done
-# Wine takes the UI language from the locale, which must exist.
-for loc in ja_JP zh_CN en_US; do
-  locale -a | grep -qi "^$loc.utf-\?8$" || localedef -i $loc -f UTF-8 $loc.UTF-8
-done
-
-export DISPLAY=$display
-export ZEV_WINEPREFIX=$PWD/build/wineprefix-shots
-export WINEPREFIX=$ZEV_WINEPREFIX WINEDEBUG=-all
-mkdir -p "$out"
-tmp=$(mktemp -d)
-xvfb=
-if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xvfb=$!
-  sleep 1
-fi
+shots_start wineprefix-shots
 addr=127.0.0.43
 sim=
 cleanup() {

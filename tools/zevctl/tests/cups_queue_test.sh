@@ -6,19 +6,11 @@
 set -u
 zevctl=$1
 zevsim=$2
-cupsd=/usr/sbin/cupsd
 dead=127.0.0.62  # nothing listens here
-skip() { echo "SKIP: $*"; exit 77; }
-[ "$(id -u)" = 0 ] || skip "cupsd needs root to run with its own ServerRoot"
-[ -x $cupsd ] && command -v lpadmin >/dev/null || skip "cups-daemon and cups-client are not installed"
-getent passwd lp >/dev/null || skip "no user lp for cupsd's filters"
-# lpadmin refuses a device URI whose backend is missing (Debian's cups package has socket,
-# cups-filters has serial).
-for backend in socket serial; do
-  [ -x /usr/lib/cups/backend/$backend ] || skip "CUPS has no $backend backend (packages cups, cups-filters)"
-done
-
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
+skip() { echo "SKIP: $*"; exit 77; }
+why=$("$repo/scripts/cupsd-private.sh" usable) || skip "$why"
+
 T=$(mktemp -d /tmp/zev-cups.XXXXXX)
 chmod 755 "$T"
 pids=()

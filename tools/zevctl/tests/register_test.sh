@@ -11,18 +11,12 @@ zevctl=$(abs "$1")
 zevsim=$(abs "$2")
 walk=$(abs "$3")
 scripts=$(abs "$4")  # the delivered registration scripts with the product's PPD
-cupsd=/usr/sbin/cupsd
 address=127.0.0.70  # the simulator's address after the Wi-Fi settings
 second=127.0.0.71   # another printer, registered by zevctl alone
-skip() { echo "SKIP: $*"; exit 77; }
-[ "$(id -u)" = 0 ] || skip "cupsd needs root to run with its own ServerRoot"
-[ -x $cupsd ] && command -v lpadmin >/dev/null || skip "cups-daemon and cups-client are not installed"
-getent passwd lp >/dev/null || skip "no user lp for cupsd's filters"
-for backend in socket serial; do
-  [ -x /usr/lib/cups/backend/$backend ] || skip "CUPS has no $backend backend (packages cups, cups-filters)"
-done
-
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
+skip() { echo "SKIP: $*"; exit 77; }
+why=$("$repo/scripts/cupsd-private.sh" usable) || skip "$why"
+
 T=$(mktemp -d /tmp/zev-register.XXXXXX)
 chmod 755 "$T"
 pids=()
