@@ -65,25 +65,22 @@ void Command(HWND dialog, int id, int code) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+// The visible message box among a thread's windows: a dialog without the network list.
+BOOL CALLBACK FindMessageBox(HWND w, LPARAM found) {
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (std::wstring(cls) == L"#32770" && !GetDlgItem(w, IDC_NETWORK_LIST) && IsWindowVisible(w))
+    *reinterpret_cast<HWND*>(found) = w;
+  return TRUE;
+}
+
 // Closes the message boxes of the thread after a moment, so that the steps go on.
 void CloseMessageBoxes(DWORD thread) {
   for (;;) {
     Sleep(1200);
-    struct Find {
-      HWND box = nullptr;
-    } f;
-    EnumThreadWindows(
-        thread,
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* f = reinterpret_cast<Find*>(p);
-          wchar_t cls[16] = {};
-          GetClassNameW(w, cls, 16);
-          // Our dialog is the one with the network list; any other dialog is a message box.
-          if (std::wstring(cls) == L"#32770" && !GetDlgItem(w, IDC_NETWORK_LIST) && IsWindowVisible(w)) f->box = w;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    if (f.box) PostMessageW(f.box, WM_COMMAND, IDOK, 0);
+    HWND box = nullptr;
+    EnumThreadWindows(thread, FindMessageBox, reinterpret_cast<LPARAM>(&box));
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
   }
 }
 
