@@ -1,26 +1,5 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(ZEV_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER   ${ZEV_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZEV_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER  ${ZEV_MINGW_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${ZEV_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)
 # No 32-bit Wine here: the x86 build is compiled and linked, not run.
-
-# OpenCV, libpng and libjpeg-turbo for this target, built from Debian's sources by
-# scripts/opencv-mingw.sh into a cache outside the tree; "current" is its last complete build.
-if(NOT DEFINED ZEV_MINGW_DEPS)
-  if(DEFINED ENV{ZEV_CACHE_DIR})
-    set(ZEV_MINGW_DEPS "$ENV{ZEV_CACHE_DIR}")
-  elseif(DEFINED ENV{XDG_CACHE_HOME})
-    set(ZEV_MINGW_DEPS "$ENV{XDG_CACHE_HOME}/zev")
-  else()
-    set(ZEV_MINGW_DEPS "$ENV{HOME}/.cache/zev")
-  endif()
-  set(ZEV_MINGW_DEPS "${ZEV_MINGW_DEPS}/mingw-deps/current/${ZEV_MINGW_TRIPLE}")
-endif()
-list(APPEND CMAKE_FIND_ROOT_PATH "${ZEV_MINGW_DEPS}")
