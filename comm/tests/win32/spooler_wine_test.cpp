@@ -14,28 +14,18 @@
 #include "zev/platform/testing/fake_spooler.h"
 #include "zev/platform/local_port.h"
 #include "zev/platform/spooler.h"
+#include "zev/platform/testing/wine_spooler.h"
 
 namespace zev::comm {
 namespace {
 
-const wchar_t kPortsKey[] =
-    L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\";
+using zev::platform::testing::kTcpPortsKey;
 
 class WineSpooler : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    wchar_t driver[] = L"KorvaDelin", env[] = L"Windows x64", path[] = L"wineps.drv",
-            data[] = L"generic.ppd", config[] = L"wineps.drv";
-    DRIVER_INFO_3W info{};
-    info.cVersion = 3;
-    info.pName = driver;
-    info.pEnvironment = env;
-    info.pDriverPath = path;
-    info.pDataFile = data;
-    info.pConfigFile = config;
-    driver_ok_ = AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)) ||
-                 GetLastError() == ERROR_PRINTER_DRIVER_ALREADY_INSTALLED;
-    if (!driver_ok_) driver_error_ = GetLastError();
+    driver_error_ = platform::testing::InstallTestDriver();
+    driver_ok_ = driver_error_ == 0;
   }
   void TearDown() override {
     for (const auto& name : added_) {
@@ -68,7 +58,7 @@ class WineSpooler : public ::testing::Test {
   }
   static void SetHostName(const std::wstring& port, const std::wstring& host) {
     HKEY key = nullptr;
-    const std::wstring path = std::wstring(kPortsKey) + port;
+    const std::wstring path = std::wstring(kTcpPortsKey) + port;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);

@@ -15,10 +15,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "zev/platform/testing/wine_spooler.h"
+
 namespace {
 
-const wchar_t kPortsKey[] =
-    L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\";
+using zev::platform::testing::kTcpPortsKey;
 const wchar_t kSpoolerPorts[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
 
 std::wstring Wide(const char* s) {
@@ -39,28 +40,18 @@ bool SetString(HKEY root, const std::wstring& path, const wchar_t* name, const s
 }
 
 int Install(const std::wstring& queue, const std::wstring& host) {
-  wchar_t driver[] = L"KorvaDelin", env[] = L"Windows x64", path[] = L"wineps.drv",
-          data[] = L"generic.ppd", config[] = L"wineps.drv";
-  DRIVER_INFO_3W info{};
-  info.cVersion = 3;
-  info.pName = driver;
-  info.pEnvironment = env;
-  info.pDriverPath = path;
-  info.pDataFile = data;
-  info.pConfigFile = config;
-  if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)) &&
-      GetLastError() != ERROR_PRINTER_DRIVER_ALREADY_INSTALLED) {
-    std::fprintf(stderr, "AddPrinterDriverW failed: %lu\n", GetLastError());
+  if (const DWORD error = zev::platform::testing::InstallTestDriver()) {
+    std::fprintf(stderr, "AddPrinterDriverW failed: %lu\n", error);
     return 1;
   }
   const std::wstring port = L"IP_" + host;
   // The spooler knows a port by its list; discovery reads the host from the TCP/IP port key.
   SetString(HKEY_LOCAL_MACHINE, kSpoolerPorts, port.c_str(), L"");
-  if (!SetString(HKEY_LOCAL_MACHINE, std::wstring(kPortsKey) + port, L"HostName", host)) {
+  if (!SetString(HKEY_LOCAL_MACHINE, std::wstring(kTcpPortsKey) + port, L"HostName", host)) {
     std::fprintf(stderr, "cannot write the port's HostName\n");
     return 1;
   }
-  std::wstring n = queue, p = port, d = driver, proc = L"winprint", type = L"RAW";
+  std::wstring n = queue, p = port, d = L"KorvaDelin", proc = L"winprint", type = L"RAW";
   PRINTER_INFO_2W pi{};
   pi.pPrinterName = n.data();
   pi.pPortName = p.data();
