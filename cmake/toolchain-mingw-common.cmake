@@ -7,7 +7,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# OpenCV, libpng and libjpeg-turbo for this target, built from Debian's sources by
+# OpenCV with libpng, libjpeg-turbo, libtiff and libwebp for this target, built from Debian's sources by
 # scripts/opencv-mingw.sh into a cache outside the tree; "current" is its last complete build.
 if(NOT DEFINED ZEV_MINGW_DEPS)
   if(DEFINED ENV{ZEV_CACHE_DIR})

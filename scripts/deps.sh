@@ -8,7 +8,7 @@
 set -euo pipefail
 job=${1:-test}
 
-common=(cmake ninja-build g++ pkg-config libgtest-dev googletest
+common=(cmake ninja-build ccache g++ pkg-config libgtest-dev googletest
         nlohmann-json3-dev libcli11-dev libcups2-dev libnotify-dev
         libopencv-dev librapidxml-dev binutils-mingw-w64-x86-64)
 test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# OpenCV (core, imgproc, imgcodecs) with libpng and libjpeg-turbo as static libraries for the
-# Windows targets (x86_64 and i686, the project's mingw-w64 toolchain files), built from Debian's
+# OpenCV (core, imgproc, imgcodecs) with libpng, libjpeg-turbo, libtiff and libwebp as static
+# libraries for the Windows targets (x86_64 and i686, the project's mingw-w64 toolchain files), built from Debian's
 # own source packages in the versions the native build uses, so both targets decode and convert
 # alike. zlib comes from Debian's libz-mingw-w64-dev.
 #
@@ -12,7 +12,7 @@
 # Environment: ZEV_CACHE_DIR (default ${XDG_CACHE_HOME:-~/.cache}/zev), ZEV_JOBS (default nproc).
 set -euo pipefail
 
-script_version=1
+script_version=2
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${ZEV_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zev}/mingw-deps
 jobs=${ZEV_JOBS:-$(nproc)}
@@ -28,11 +28,12 @@ installed_source_version() {
 }
 
 declare -A want
-for src in opencv libpng1.6 libjpeg-turbo; do
+for src in opencv libpng1.6 libjpeg-turbo tiff libwebp; do
   want[$src]=$(installed_source_version "$src")
   [ -n "${want[$src]}" ] || die "no installed package built from $src: run scripts/deps.sh test"
 done
-key="opencv-${want[opencv]}_png-${want[libpng1.6]}_jpeg-${want[libjpeg-turbo]}_s${script_version}"
+key="opencv-${want[opencv]}_png-${want[libpng1.6]}_jpeg-${want[libjpeg-turbo]}"
+key+="_tiff-${want[tiff]}_webp-${want[libwebp]}_s${script_version}"
 key=${key//[:~]/_}
 dest=$cache/$key
 
@@ -110,6 +111,8 @@ src_dir() {
 opencv_src=$(src_dir opencv)
 png_src=$(src_dir libpng1.6)
 jpeg_src=$(src_dir libjpeg-turbo)
+tiff_src=$(src_dir tiff)
+webp_src=$(src_dir libwebp)
 
 # ---- one target ----
 build_target() {
@@ -139,10 +142,36 @@ build_target() {
   cmake --build "$b/jpeg" -j"$jobs" --target install >>"$b-jpeg.log" 2>&1 ||
     { tail -30 "$b-jpeg.log" >&2; die "libjpeg-turbo build failed"; }
 
+  # libtiff with the codecs a scanner writes (none, LZW, PackBits, Deflate, JPEG); the rest off
+  # so that nothing but zlib and libjpeg is needed.
+  say "[$triple] libtiff"
+  cmake -S "$tiff_src" -B "$b/tiff" "${common[@]}" -DBUILD_SHARED_LIBS=OFF \
+        -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF \
+        -Dzlib=ON -Djpeg=ON -Dold-jpeg=OFF -Djpeg12=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF \
+        -Djbig=OFF -Dlerc=OFF -Dlibdeflate=OFF \
+        -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib" \
+        -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" \
+        >"$b-tiff.log" 2>&1 || { tail -30 "$b-tiff.log" >&2; die "libtiff configure failed"; }
+  cmake --build "$b/tiff" -j"$jobs" --target install >>"$b-tiff.log" 2>&1 ||
+    { tail -30 "$b-tiff.log" >&2; die "libtiff build failed"; }
+
+  say "[$triple] libwebp"
+  local webp_off=()
+  for w in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
+    webp_off+=("-DWEBP_BUILD_$w=OFF")
+  done
+  cmake -S "$webp_src" -B "$b/webp" "${common[@]}" -DBUILD_SHARED_LIBS=OFF "${webp_off[@]}" \
+        >"$b-webp.log" 2>&1 || { tail -30 "$b-webp.log" >&2; die "libwebp configure failed"; }
+  cmake --build "$b/webp" -j"$jobs" --target install >>"$b-webp.log" 2>&1 ||
+    { tail -30 "$b-webp.log" >&2; die "libwebp build failed"; }
+  # libwebp links libsharpyuv where the release has it; OpenCV names only libwebp.
+  local webp_libs="$prefix/lib/libwebp.a"
+  [ -f "$prefix/lib/libsharpyuv.a" ] && webp_libs+=";$prefix/lib/libsharpyuv.a"
+
   say "[$triple] OpenCV core, imgproc, imgcodecs"
   local off=()
   for w in IPP OPENCL ITT LAPACK EIGEN TBB OPENMP PTHREADS_PF VA VA_INTEL PROTOBUF QUIRC ADE \
-           TIFF WEBP OPENJPEG JASPER OPENEXR GDAL GDCM FFMPEG GSTREAMER DSHOW MSMF WIN32UI \
+           OPENJPEG JASPER OPENEXR GDAL GDCM FFMPEG GSTREAMER DSHOW MSMF WIN32UI \
            DIRECTX OPENCL_D3D11_NV OPENCLAMDFFT OPENCLAMDBLAS 1394 VTK GTK QT OPENGL CUDA \
            OBSENSOR HALIDE VULKAN ONNX \
            CAROTENE CPUFEATURES; do
@@ -164,16 +193,21 @@ build_target() {
         -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib" \
         -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a" \
         -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" \
+        -DWITH_TIFF=ON -DTIFF_INCLUDE_DIR="$prefix/include" -DTIFF_LIBRARY="$prefix/lib/libtiff.a" \
+        -DWITH_WEBP=ON -DWEBP_INCLUDE_DIR="$prefix/include" -DWEBP_LIBRARY="$webp_libs" \
         >"$b-opencv.log" 2>&1 || { tail -40 "$b-opencv.log" >&2; die "OpenCV configure failed"; }
   cmake --build "$b/opencv" -j"$jobs" --target install >>"$b-opencv.log" 2>&1 ||
     { tail -40 "$b-opencv.log" >&2; die "OpenCV build failed"; }
   [ -f "$prefix/lib/cmake/opencv4/OpenCVConfig.cmake" ] || die "OpenCV's package file missing in $prefix"
+  # OpenCV's configure summary names the library of each codec it took.
+  grep -Eq '^ +TIFF: +/' "$b-opencv.log" && grep -Eq '^ +WEBP: +/' "$b-opencv.log" ||
+    die "OpenCV for $triple was configured without TIFF or WebP (see $b-opencv.log)"
 }
 
 for t in "${triples[@]}"; do build_target "$t"; done
 
-printf 'opencv %s\nlibpng1.6 %s\nlibjpeg-turbo %s\nscript %s\n' "${got[opencv]}" \
-  "${got[libpng1.6]}" "${got[libjpeg-turbo]}" "$script_version" >"$dest/complete"
+for src in opencv libpng1.6 libjpeg-turbo tiff libwebp; do echo "$src ${got[$src]}"; done >"$dest/complete"
+echo "script $script_version" >>"$dest/complete"
 point_current
 rm -rf "$work"
 # Older builds are of no further use.
