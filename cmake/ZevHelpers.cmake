@@ -1,11 +1,16 @@
-# zev_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [ENVIRONMENT VAR=value...])
+# zev_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [ENVIRONMENT VAR=value...]
+#              [ISOLATED])
 # A GoogleTest executable whose cases CTest lists one by one (NAME.Suite.Case), so a failure
 # names its case and one case can be run alone (ctest -R). The cases are listed when the
 # tests run, not when building, so cross builds list them through CMAKE_CROSSCOMPILING_EMULATOR
 # (wine64) like they run them.
+# Under Wine a process start is costly: the test NAME.run runs every case in one process and
+# the per-case tests read their results from it (scripts/wine-batch.sh). ISOLATED keeps one
+# process per case for an executable whose cases must not share a process.
 include(GoogleTest)
+option(ZEV_WINE_BATCH "Run each Windows test executable once under Wine for all its cases" ON)
 function(zev_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "ISOLATED" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ZEV_BUILD_TESTS)
     return()
   endif()
@@ -20,6 +25,20 @@ function(zev_add_test)
   endif()
   if(T_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(CMAKE_CROSSCOMPILING AND ZEV_WINE_BATCH AND NOT T_ISOLATED)
+    set(results ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.results)
+    set(batch ${PROJECT_SOURCE_DIR}/scripts/wine-batch.sh)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${batch};case;${results}")
+    add_test(NAME ${T_NAME}.run COMMAND ${batch} run ${results} $<TARGET_FILE:${T_NAME}>)
+    math(EXPR run_timeout "${T_TIMEOUT} * 4")
+    set_tests_properties(${T_NAME}.run PROPERTIES TIMEOUT ${run_timeout}
+                         FIXTURES_SETUP ${T_NAME}.batch
+                         ENVIRONMENT "ZEV_BATCH_TIMEOUT=${T_TIMEOUT};${T_ENVIRONMENT}")
+    if(T_LABELS)
+      set_tests_properties(${T_NAME}.run PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    list(APPEND properties FIXTURES_REQUIRED ${T_NAME}.batch)
   endif()
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."

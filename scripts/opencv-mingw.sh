@@ -168,6 +168,9 @@ build_target() {
   local webp_libs="$prefix/lib/libwebp.a"
   [ -f "$prefix/lib/libsharpyuv.a" ] && webp_libs+=";$prefix/lib/libsharpyuv.a"
 
+  # A static libtiff needs libjpeg and zlib after it on the link line.
+  local tiff_libs="$prefix/lib/libtiff.a;$prefix/lib/libjpeg.a;$zlib_lib"
+
   say "[$triple] OpenCV core, imgproc, imgcodecs"
   local off=()
   for w in IPP OPENCL ITT LAPACK EIGEN TBB OPENMP PTHREADS_PF VA VA_INTEL PROTOBUF QUIRC ADE \
@@ -193,14 +196,14 @@ build_target() {
         -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib" \
         -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a" \
         -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" \
-        -DWITH_TIFF=ON -DTIFF_INCLUDE_DIR="$prefix/include" -DTIFF_LIBRARY="$prefix/lib/libtiff.a" \
+        -DWITH_TIFF=ON -DTIFF_INCLUDE_DIR="$prefix/include" -DTIFF_LIBRARY="$tiff_libs" \
         -DWITH_WEBP=ON -DWEBP_INCLUDE_DIR="$prefix/include" -DWEBP_LIBRARY="$webp_libs" \
         >"$b-opencv.log" 2>&1 || { tail -40 "$b-opencv.log" >&2; die "OpenCV configure failed"; }
   cmake --build "$b/opencv" -j"$jobs" --target install >>"$b-opencv.log" 2>&1 ||
     { tail -40 "$b-opencv.log" >&2; die "OpenCV build failed"; }
   [ -f "$prefix/lib/cmake/opencv4/OpenCVConfig.cmake" ] || die "OpenCV's package file missing in $prefix"
   # OpenCV's configure summary names the library of each codec it took.
-  grep -Eq '^ +TIFF: +/' "$b-opencv.log" && grep -Eq '^ +WEBP: +/' "$b-opencv.log" ||
+  grep -Eq '^-- +TIFF: +/' "$b-opencv.log" && grep -Eq '^-- +WEBP: +/' "$b-opencv.log" ||
     die "OpenCV for $triple was configured without TIFF or WebP (see $b-opencv.log)"
 }
 

@@ -8,7 +8,13 @@ scripts/deps.sh test
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
-step() { echo; echo "=== $*"; }
+# Each stage's time, printed as it ends and together at the end.
+times=() stage= stage_start=$SECONDS
+step() {
+  [ -n "$stage" ] && times+=("$(printf '%5d s  %s' $((SECONDS - stage_start)) "$stage")")
+  stage=$* stage_start=$SECONDS
+  echo; echo "=== $*"
+}
 
 step "native build and tests"
 cmake --preset native >/dev/null
@@ -35,12 +41,17 @@ export ZEV_WINEPREFIX=${ZEV_WINEPREFIX:-$PWD/build/wineprefix}
 cmake --preset mingw64 >/dev/null
 cmake --build --preset mingw64 -j"$jobs"
 # One X server for the whole stage: the window tests need it, and Wine's desktop process keeps
-# the display of whichever test starts it first.
+# the display of whichever test starts it first. One wineserver for the whole stage too, kept
+# running between test processes. Each executable runs its cases in one Wine process; twice as
+# many CTest slots as cores, since the per-case tests only read results.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -e
   scripts/wine-prefix.sh
-  ctest --preset mingw64 -j"$1"
-  WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true' wine-stage "$jobs"
+  WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wineserver -p
+  rc=0
+  ctest --preset mingw64 -j"$(($1 * 2))" || rc=$?
+  WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+  exit $rc' wine-stage "$jobs"
 
 step "Windows x86 build (not run: no 32-bit Wine here)"
 cmake --preset mingw32 >/dev/null
@@ -53,5 +64,6 @@ grapheltor/tests/dll_exports_check.sh grapheltor/src/grapheltor.def \
 step "README commands (everything they use is built by now)"
 scripts/readme_check.sh
 
-echo
-echo "all test stages passed"
+step done
+printf '%s\n' "${times[@]}"
+echo "all test stages passed in $SECONDS s"

@@ -2,12 +2,17 @@
 # The same pictures and settings converted by the native zevctl and by zevctl.exe with
 # Grapheltor.dll under Wine: the bitmaps must be byte-identical and the trace logs hold the same
 # lines, time stamps aside (the Windows log is in code page 932 with CR LF line ends).
+# Every picture format is covered: pictures of each (written by the native build's
+# make_format_samples) convert alike, and files whose first bytes are right but whose body cannot
+# be decoded are refused alike, as GRAPHELTOR_STATUS_READIMAGE_ERROR.
 # Usage: convert_cross_test.sh NATIVE_ZEVCTL WINDOWS_ZEVCTL WINE_RUNNER SAMPLES_DIR DATA_DIR
+#                              MAKE_FORMAT_SAMPLES
 set -euo pipefail
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 native=$(abs "$1") windows=$(abs "$2") wine_run=$(abs "$3") samples=$(abs "$4") data=$(abs "$5")
-if [ ! -x "$native" ]; then
-  echo "no native zevctl at $native: build the native preset first"
+make_samples=$(abs "$6")
+if [ ! -x "$native" ] || [ ! -x "$make_samples" ]; then
+  echo "no native zevctl or make_format_samples at $native: build the native preset first"
   exit 77
 fi
 
@@ -52,6 +57,17 @@ cases=(
   "shear-left|9802|$samples/drawing.png|--adjust 0,0,-3.0,2.0,0"
 )
 
+bad=()
+mkdir -p "$tmp/formats"
+"$make_samples" "$tmp/formats" >"$tmp/formats.list"
+while read -r file kind; do
+  if [ "$kind" = good ]; then
+    cases+=("format-${file//./-}|9801|$tmp/formats/$file|")
+  else
+    bad+=("$file")
+  fi
+done <"$tmp/formats.list"
+
 run() {  # side, case dir, settings, options...
   local side=$1 dir=$2 no=$3
   shift 3
@@ -91,5 +107,24 @@ for c in "${cases[@]}"; do
     continue
   fi
   echo "ok   $name: $(stat -c %s "$n/out.bmp") bytes identical, $(lines native "$nlog" | wc -l) trace lines identical"
+done
+# Undecodable pictures: refused on both sides with the same status, nothing written.
+for file in "${bad[@]}"; do
+  for side in native windows; do
+    d=$tmp/bad-$file/$side
+    mkdir -p "$d"
+    cp "$tmp/formats/$file" "$d/in.pic"
+    if run "$side" "$d" 9801 >/dev/null; then
+      echo "FAIL bad-$file: $side converted a picture it cannot decode"
+      failed=1
+    elif ! grep -q 'GRAPHELTOR_STATUS_READIMAGE_ERROR' "$d/stderr"; then
+      echo "FAIL bad-$file: $side did not answer READIMAGE_ERROR: $(tr -d '\r' <"$d/stderr")"
+      failed=1
+    elif [ -e "$d/out.bmp" ]; then
+      echo "FAIL bad-$file: $side wrote a bitmap"
+      failed=1
+    fi
+  done
+  [ $failed = 0 ] && echo "ok   bad-$file: refused on both sides (READIMAGE_ERROR)"
 done
 exit $failed
