@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Pictures of the plug-in's property pages as people see them: zev80ui.dll (x64) in a real
-# property sheet under Wine and Xvfb, the status page filled from a simulated printer over
-# TCP (errors and revision data) and the version page, in Japanese and in Chinese with the
+# Pictures of the plug-in's property pages as people see them: the plug-in (x64; its test
+# build zev80ui_test.dll, which --host points at the simulator) in a real property sheet under
+# Wine and Xvfb, the status page filled from a simulated printer over TCP (errors and revision
+# data) and the version page, in Japanese and in Chinese with the
 # CJK font standing in for the Windows UI fonts. PNG files land in build/screenshots/.
 #   scripts/oemui-screenshots.sh            (a private Xvfb)
 #   DISPLAY_NUMBER=12 scripts/oemui-screenshots.sh   (an Xvfb of yours on :12)
@@ -12,7 +13,7 @@ root=$PWD
 out=$root/build/screenshots
 mkdir -p "$out"
 cmake --preset mingw64 >/dev/null
-cmake --build --preset mingw64 -j2 --target zev80ui zev80ui-host zevsim >/dev/null
+cmake --build --preset mingw64 -j2 --target zev80ui_test zev80ui-host zevsim >/dev/null
 
 export ZEV_WINEPREFIX=$root/build/wineprefix-screens
 export WINEPREFIX=$ZEV_WINEPREFIX
@@ -70,7 +71,7 @@ shoot() {  # shoot LANG FONT PAGE NAME
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "$font" /f >/dev/null 2>&1
   done
   LANG=$lang LC_ALL=$lang wine "$root/build/mingw64/oemui/host/zev80ui-host.exe" \
-    --library "$root/build/mingw64/oemui/zev80ui.dll" --host $addr --all-users-profile "$folder" \
+    --library "$root/build/mingw64/oemui/zev80ui_test.dll" --host $addr --all-users-profile "$folder" \
     --show --show-seconds 12 --start-page "$page" >"$tmp/$name.log" 2>&1 &
   local host=$!
   sleep 8

@@ -26,6 +26,17 @@ namespace {
 
 using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, LPVOID*);
 using CanUnloadNowFn = HRESULT(WINAPI*)();
+// Only in the test build of the plug-in (zev80ui_test): one network printer instead of the
+// machine's print queues.
+using UsePrinterHostFn = HRESULT(WINAPI*)(const char*);
+
+#ifdef _WIN32
+constexpr char kLibrary[] = "zev80ui.dll";
+constexpr char kTestLibrary[] = "zev80ui_test.dll";
+#else
+constexpr char kLibrary[] = "libzev80ui.so";
+constexpr char kTestLibrary[] = "libzev80ui_test.so";
+#endif
 
 std::string Utf8(const WCHAR* s) {
   if (!s) return "(none)";
@@ -212,7 +223,6 @@ void SetVariable(const char* name, const std::string& value) {
 }
 
 int Run(const Options& o) {
-  if (!o.host.empty()) SetVariable("ZEV80UI_PRINTER_HOST", o.host);
   if (!o.profile_folder.empty()) SetVariable("ALLUSERSPROFILE", o.profile_folder);
   std::string error;
   auto lib = zev::platform::SharedLibrary::Open(o.library, &error);
@@ -228,6 +238,22 @@ int Run(const Options& o) {
     return 1;
   }
   std::printf("library: %s\n", o.library.c_str());
+  if (!o.host.empty()) {
+    auto use_host = reinterpret_cast<UsePrinterHostFn>(lib.Symbol("ZevTestUsePrinterHost"));
+    if (!use_host) {
+      std::fprintf(stderr,
+                   "zev80ui-host: %s always uses the print queues; --host needs the test build "
+                   "of the plug-in (%s)\n",
+                   o.library.c_str(), kTestLibrary);
+      return 1;
+    }
+    if (use_host(o.host.c_str()) != S_OK) {
+      std::fprintf(stderr, "zev80ui-host: %s refused the printer address %s\n", o.library.c_str(),
+                   o.host.c_str());
+      return 1;
+    }
+    std::printf("printer: %s (port 9100)\n", o.host.c_str());
+  }
 
   IClassFactory* factory = nullptr;
   HRESULT hr = get_class(kCLSID_Zev80ui, IID_IClassFactory, reinterpret_cast<void**>(&factory));
@@ -292,12 +318,8 @@ int Run(const Options& o) {
   return ok ? 0 : 1;
 }
 
-std::string DefaultLibrary(const char* argv0) {
-#ifdef _WIN32
-  const char* name = "zev80ui.dll";
-#else
-  const char* name = "libzev80ui.so";
-#endif
+std::string DefaultLibrary(const char* argv0, bool test_build) {
+  const char* name = test_build ? kTestLibrary : kLibrary;
   std::string dir = argv0;
   const size_t sep = dir.find_last_of("/\\");
   dir = sep == std::string::npos ? "." : dir.substr(0, sep);
@@ -318,9 +340,11 @@ int main(int argc, char** argv) {
   using namespace zev80ui_host;
   Options o;
   CLI::App app{"Plays the print subsystem's part for the zev80ui printer-driver plug-in"};
-  app.add_option("--library", o.library, "The plug-in library (default: zev80ui beside this program)");
-  app.add_option("--host", o.host, "IPv4 address of a network printer (port 9100); without it "
-                                   "the printer's print queues are found and used")
+  app.add_option("--library", o.library, "The plug-in library (default: zev80ui beside this "
+                                         "program; with --host its test build zev80ui_test)");
+  app.add_option("--host", o.host, "IPv4 address of a network printer (port 9100), for the test "
+                                   "build of the plug-in; without it the printer's print queues "
+                                   "are found and used")
       ->check(CLI::ValidIPV4);
   app.add_option("--all-users-profile", o.profile_folder,
                  "Folder of the settings files (TOVRA/ZEV below it) instead of ALLUSERSPROFILE");
@@ -334,7 +358,7 @@ int main(int argc, char** argv) {
   app.add_option("--show-seconds", o.show_seconds, "Close the shown sheet after this many seconds");
   app.add_option("--start-page", o.start_page, "Page shown first: 0 status, 1 version")->check(CLI::Range(0, 1));
   CLI11_PARSE(app, argc, argv);
-  if (o.library.empty()) o.library = DefaultLibrary(argv[0]);
+  if (o.library.empty()) o.library = DefaultLibrary(argv[0], !o.host.empty());
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   return Run(o);
 }

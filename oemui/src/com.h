@@ -59,6 +59,7 @@ class IOemUI final : public IPrintOemUI {
   IPrintOemDriverUI* driver_interface() const { return m_pOEMHelp; }
 
  private:
+  HRESULT QueryInterfaceUnguarded(REFIID riid, void** ppv, bool& handed);
   Zev80uiModule& m_;
   std::atomic<LONG> m_cRef{1};
   IPrintOemDriverUI* m_pOEMHelp = nullptr;

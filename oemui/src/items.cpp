@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "boundary.h"
 #include "numbers.h"
 #include "zev/platform/text.h"
 
@@ -435,14 +436,18 @@ LONG PrinterCallback(Zev80uiModule& m, CPSUICBPARAM* cb, OEMCUIPPARAM* p) {
   return action;
 }
 
+// Without the module the fill phase left in pOEMUserData the callbacks do nothing: no other
+// module's settings may be changed or written in its place.
 LONG APIENTRY OEMDocUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM p) {
   if (!cb || !p || !p->pOEMUserData) return CPSUICB_ACTION_NONE;
-  return DocumentCallback(*static_cast<Zev80uiModule*>(p->pOEMUserData), cb, p);
+  auto* m = static_cast<Zev80uiModule*>(p->pOEMUserData);
+  return Guarded(m, LONG{CPSUICB_ACTION_NONE}, [&] { return DocumentCallback(*m, cb, p); });
 }
 
 LONG APIENTRY OEMPrinterUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM p) {
   if (!cb || !p || !p->pOEMUserData) return CPSUICB_ACTION_NONE;
-  return PrinterCallback(*static_cast<Zev80uiModule*>(p->pOEMUserData), cb, p);
+  auto* m = static_cast<Zev80uiModule*>(p->pOEMUserData);
+  return Guarded(m, LONG{CPSUICB_ACTION_NONE}, [&] { return PrinterCallback(*m, cb, p); });
 }
 
 }  // namespace zev::oemui

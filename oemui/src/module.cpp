@@ -1,7 +1,6 @@
 #include "module.h"
 
 #include "own_resources.h"
-#include "printer_override.h"
 #include "zev/platform/language.h"
 #include "zev/platform/profile.h"
 #include "zev/platform/registry.h"
@@ -34,6 +33,17 @@ const void* ProcessInstance() { return g_instance; }
 const void* ProcessInstance() { return &OwnResources(); }
 #endif
 
+namespace {
+platform::Spooler* g_spooler = nullptr;  // none: the system's print queues
+std::atomic<bool> g_module_made{false};
+}  // namespace
+
+bool UseSpooler(platform::Spooler& spooler) {
+  if (g_module_made) return false;
+  g_spooler = &spooler;
+  return true;
+}
+
 Zev80uiModule& ProcessModule() {
   static const std::unique_ptr<StringSource> strings = [] {
 #ifdef _WIN32
@@ -47,11 +57,13 @@ Zev80uiModule& ProcessModule() {
   }();
   static Zev80uiModule module(
       PluginPlatform{comm::CommPlatform{platform::NativeEventLog(), platform::NativeSystem(),
-                                        platform::NativeSockets(), PluginSpooler(),
+                                        platform::NativeSockets(),
+                                        g_spooler ? *g_spooler : platform::NativeSpooler(),
                                         platform::NativeLocalPortMonitor()},
                      platform::NativeProfileFiles(), platform::NativeRegistry(),
                      platform::NativeLanguageSource()},
       *strings, OemHeap::Native(), ProcessInstance());
+  g_module_made = true;
   return module;
 }
 

@@ -14,6 +14,7 @@
 #include "zev/platform/language.h"
 #include "zev/platform/profile.h"
 #include "zev/platform/registry.h"
+#include "zev/platform/spooler.h"
 
 namespace zev::oemui {
 
@@ -53,6 +54,9 @@ class Zev80uiModule {
 
 // The library's own module, made on first use with the system's services.
 Zev80uiModule& ProcessModule();
+// Gives the library's module another spooler for discovery than the system's (the test build
+// of the library, zev80ui_test, does so); false once the module is made.
+bool UseSpooler(platform::Spooler& spooler);
 #ifdef _WIN32
 // Records the module instance handle (library entry point on process attach).
 void SetProcessInstance(const void* instance);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "boundary.h"
 #include "zev/comm/format.h"
 #include "zev/comm/status.h"
 #include "zev/platform/language.h"
@@ -175,6 +176,18 @@ intptr_t VersionPage(Zev80uiModule& m, ui::DialogRef page, uint32_t msg, uintptr
   }
   handled = false;  // the procedure answers 0 to everything
   return 0;
+}
+
+intptr_t RunPageCode(Zev80uiModule& m, PageCode code, ui::DialogRef page, uint32_t msg,
+                     uintptr_t wparam, intptr_t lparam, bool& handled) noexcept {
+  return Guarded(&m, intptr_t{FALSE}, [&]() -> intptr_t {
+    try {
+      return code(m, page, msg, wparam, lparam, handled);
+    } catch (...) {
+      handled = false;
+      throw;
+    }
+  });
 }
 
 bool LookupInstalledVersion(platform::Registry& r, char16_t (&out)[260]) {

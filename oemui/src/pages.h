@@ -40,6 +40,12 @@ void InisializeErrorList(Zev80uiModule& m, ui::DialogRef page);
 // no entry names "KorvaDelin".
 bool LookupInstalledVersion(platform::Registry& registry, char16_t (&out)[260]);
 
+// Runs page code for one message so that nothing it throws leaves the page: the exception is
+// reported and the message answered FALSE (not handled).
+using PageCode = intptr_t (*)(Zev80uiModule&, ui::DialogRef, uint32_t, uintptr_t, intptr_t, bool&);
+intptr_t RunPageCode(Zev80uiModule& m, PageCode code, ui::DialogRef page, uint32_t msg,
+                     uintptr_t wparam, intptr_t lparam, bool& handled) noexcept;
+
 // The dialog procedures the printer sheet hook hands to the property sheet: the library's
 // own module runs the pages above.
 INT_PTR CALLBACK StatusPageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

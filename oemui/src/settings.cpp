@@ -78,11 +78,13 @@ class FileReader {
 };
 
 // The paper a devmode reader takes the speed and temperature steps from: the stored
-// number when the base file lists that paper, else the first paper.
-uint16_t CorrectedPaper(const SettingsServices& s, uint32_t paper_no) {
+// number, cut to the 16 bits the record and the devmode keep (as hrReadConfig cuts it, so the
+// page and the job agree), when the base file lists that paper, else the first paper.
+uint16_t CorrectedPaper(const SettingsServices& s, uint32_t stored) {
+  const auto paper_no = static_cast<uint16_t>(stored);
   int count = kMaxPapers;
   if (const auto base = BaseFilePath(s.system)) count = BasePaperCount(s.profiles, *base);
-  return paper_no < static_cast<uint32_t>(count) ? static_cast<uint16_t>(paper_no) : 0;
+  return paper_no < count ? paper_no : 0;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "plugin_fixture.h"
 
@@ -224,6 +227,107 @@ TEST(PluginObject, EventsAndMethodsTheFrameAnswersItself) {
   ui->Release();
 }
 
+// The spooler's driver records by level, as far as this test fills them: each is allocated
+// at its own size, so a read past what the level holds is a fault the sanitizers report.
+struct Level2Prefix {
+  DWORD cVersion;
+  LPWSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile;
+};
+struct Level3Prefix : Level2Prefix {
+  LPWSTR pHelpFile, pDependentFiles, pMonitorName, pDefaultDataType;
+};
+struct Level4Record : Level3Prefix {
+  LPWSTR pszzPreviousNames;
+};
+struct Level5Record : Level2Prefix {
+  DWORD dwDriverAttributes, dwConfigVersion, dwDriverVersion;
+};
+struct Level6Record : Level4Record {
+  DWORD ftDriverDate[2];
+  unsigned long long dwlDriverVersion;
+  LPWSTR pszMfgName, pszOEMUrl, pszHardwareID, pszProvider;
+};
+struct Level8Record : Level6Record {
+  LPWSTR pszPrintProcessor, pszVendorSetup, pszzColorProfiles, pszInfPath;
+  DWORD dwPrinterDriverAttributes;
+  LPWSTR pszzCoreDriverDependencies;
+  DWORD ftMinInboxDriverVerDate[2];
+  unsigned long long dwlMinInboxDriverVerVersion;
+};
+
+TEST(PluginObject, DriverEventReadsEachLevelByItsOwnLayout) {
+  static char16_t name[] = u"KorvaDelin", env[] = u"Windows x64", path[] = u"unidrv.dll",
+                  data[] = u"zev80.gpd", config[] = u"unidrvui.dll", help[] = u"unidrv.hlp";
+  auto fill2 = [](Level2Prefix& r) {
+    r.cVersion = 3;
+    r.pName = reinterpret_cast<LPWSTR>(name);
+    r.pEnvironment = reinterpret_cast<LPWSTR>(env);
+    r.pDriverPath = reinterpret_cast<LPWSTR>(path);
+    r.pDataFile = reinterpret_cast<LPWSTR>(data);
+    r.pConfigFile = reinterpret_cast<LPWSTR>(config);
+  };
+  auto fill3 = [&](Level3Prefix& r) {
+    fill2(r);
+    r.pHelpFile = reinterpret_cast<LPWSTR>(help);
+  };
+  // Each record in a block of exactly its size.
+  auto block = [](const auto& record) {
+    auto b = std::make_unique<unsigned char[]>(sizeof record);
+    std::memcpy(b.get(), &record, sizeof record);
+    return std::pair{std::move(b), sizeof record};
+  };
+  const std::vector<std::u16string> up_to_config = {
+      u"Version:3", u"Name:KorvaDelin", u"Environment:Windows x64", u"DriverPath:unidrv.dll",
+      u"DataFile:zev80.gpd", u"ConfigFile:unidrvui.dll"};
+  std::vector<std::u16string> with_help = up_to_config;
+  with_help.push_back(u"HelpFile:unidrv.hlp");
+
+  DRIVER_INFO_1W r1{};
+  r1.pName = reinterpret_cast<LPWSTR>(name);
+  Level2Prefix r2{};
+  fill2(r2);
+  Level3Prefix r3{};
+  fill3(r3);
+  Level4Record r4{};
+  fill3(r4);
+  Level5Record r5{};
+  fill2(r5);
+  r5.dwDriverAttributes = 0x1234;  // where level 3 has its help file: a number, not a text
+  r5.dwConfigVersion = 0;
+  r5.dwDriverVersion = 0x5678;
+  Level6Record r6{};
+  fill3(r6);
+  Level8Record r8{};
+  fill3(r8);
+  const DWORD unknown = 0x1234;
+  const struct {
+    DWORD level;
+    std::pair<std::unique_ptr<unsigned char[]>, size_t> record;
+    std::vector<std::u16string> logged;  // after "level:%d"
+  } cases[] = {
+      {1, block(r1), {u"Name:KorvaDelin"}},
+      {2, block(r2), up_to_config},
+      {3, block(r3), with_help},
+      {4, block(r4), with_help},
+      {5, block(r5), up_to_config},
+      {6, block(r6), with_help},
+      {7, block(unknown), {}},
+      {8, block(r8), with_help},
+      {9, block(unknown), {}},
+      {0, block(unknown), {}},
+  };
+  for (const auto& c : cases) {
+    Plugin p;
+    IPrintOemUI* ui = Create(p);
+    p.log.events.clear();
+    EXPECT_EQ(ui->DriverEvent(1, c.level, c.record.first.get(), 0), S_OK) << c.level;
+    std::vector<std::u16string> want = {u"level:" + platform::Utf8ToUtf16(std::to_string(c.level))};
+    want.insert(want.end(), c.logged.begin(), c.logged.end());
+    EXPECT_EQ(p.log.Texts(comm::DIAG_DATA), want) << "level " << c.level;
+    ui->Release();
+  }
+}
+
 // The core UI calls by slot number: each slot must reach the method of that position.
 TEST(PluginObject, VtableSlotsInTheOrderTheCoreUiCalls) {
   Plugin p;
@@ -237,24 +341,65 @@ TEST(PluginObject, VtableSlotsInTheOrderTheCoreUiCalls) {
   OEMDMPARAM dm{};
   EXPECT_EQ(reinterpret_cast<DevModeFn>(vtable[4])(ui, 1, &dm), S_OK);
   EXPECT_EQ(dm.cbBufSize, 616u);
-  // Slots 9 .. 16 log their own names; slot 13 (DriverEvent) logs its level.
-  const std::pair<int, const char16_t*> named[] = {
-      {9, u"OemUI:DevQueryPrintEx entry."}, {10, u"IOemUI:DeviceCapabilities entry."},
-      {11, u"IOemUI:UpgradePrinter entry."}, {12, u"IOemUI:PrinterEvent entry."},
-      {14, u"IOemUI:QueryColorProfile entry."}, {15, u"IOemUI:FontInstallerDlgProc entry."},
-      {16, u"IOemUI:UpdateExternalFonts entry."}, {5, u"IOemUI:PublishDriverInterface entry."},
-      {6, u"IOemUI:CommonUIProp entry."}, {7, u"IOemUI:DocumentPropertySheets entry."},
-      {8, u"IOemUI:DevicePropertySheets entry."}};
-  using AnyFn = HRESULT(STDMETHODCALLTYPE*)(IPrintOemUI*, uintptr_t, uintptr_t, uintptr_t,
-                                            uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t,
-                                            uintptr_t);
-  for (const auto& [slot, text] : named) {
+  // Every other slot through its own declared type (the way the core UI calls it; a call
+  // through another type is undefined and on x86 unbalances the stack): each refuses or
+  // answers E_NOTIMPL with null arguments, and logs its own name first.
+  using Self = IPrintOemUI*;
+  auto first_event = [&](int slot, auto call) {
     p.log.events.clear();
-    // Every argument zero: each method refuses or answers E_NOTIMPL without reading them.
-    reinterpret_cast<AnyFn>(vtable[slot])(ui, slot == 14 ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    ASSERT_FALSE(p.log.events.empty()) << slot;
-    EXPECT_EQ(p.log.events.front().text, text) << "slot " << slot;
-  }
+    call(vtable[slot]);
+    return p.log.events.empty() ? std::u16string(u"<nothing>") : p.log.events.front().text;
+  };
+  using PublishFn = HRESULT(STDMETHODCALLTYPE*)(Self, IUnknown*);
+  EXPECT_EQ(first_event(5, [&](void* f) { reinterpret_cast<PublishFn>(f)(ui, nullptr); }),
+            u"IOemUI:PublishDriverInterface entry.");
+  using CommonUIPropFn = HRESULT(STDMETHODCALLTYPE*)(Self, DWORD, POEMCUIPPARAM);
+  EXPECT_EQ(first_event(6, [&](void* f) { reinterpret_cast<CommonUIPropFn>(f)(ui, 0, nullptr); }),
+            u"IOemUI:CommonUIProp entry.");
+  using SheetsFn = HRESULT(STDMETHODCALLTYPE*)(Self, PPROPSHEETUI_INFO, LPARAM);
+  EXPECT_EQ(first_event(7, [&](void* f) { reinterpret_cast<SheetsFn>(f)(ui, nullptr, 0); }),
+            u"IOemUI:DocumentPropertySheets entry.");
+  EXPECT_EQ(first_event(8, [&](void* f) { reinterpret_cast<SheetsFn>(f)(ui, nullptr, 0); }),
+            u"IOemUI:DevicePropertySheets entry.");
+  using DevQueryPrintExFn =
+      HRESULT(STDMETHODCALLTYPE*)(Self, POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW, PVOID);
+  EXPECT_EQ(first_event(9, [&](void* f) {
+              reinterpret_cast<DevQueryPrintExFn>(f)(ui, nullptr, nullptr, nullptr, nullptr);
+            }),
+            u"OemUI:DevQueryPrintEx entry.");
+  using DeviceCapabilitiesFn = HRESULT(STDMETHODCALLTYPE*)(Self, POEMUIOBJ, HANDLE, PWSTR, WORD,
+                                                            PVOID, PDEVMODEW, PVOID, DWORD, DWORD*);
+  EXPECT_EQ(first_event(10, [&](void* f) {
+              reinterpret_cast<DeviceCapabilitiesFn>(f)(ui, nullptr, nullptr, nullptr, 0, nullptr,
+                                                        nullptr, nullptr, 0, nullptr);
+            }),
+            u"IOemUI:DeviceCapabilities entry.");
+  using UpgradePrinterFn = HRESULT(STDMETHODCALLTYPE*)(Self, DWORD, PBYTE);
+  EXPECT_EQ(first_event(11, [&](void* f) { reinterpret_cast<UpgradePrinterFn>(f)(ui, 0, nullptr); }),
+            u"IOemUI:UpgradePrinter entry.");
+  using PrinterEventFn = HRESULT(STDMETHODCALLTYPE*)(Self, PWSTR, INT, DWORD, LPARAM);
+  EXPECT_EQ(first_event(12, [&](void* f) { reinterpret_cast<PrinterEventFn>(f)(ui, nullptr, 0, 0, 0); }),
+            u"IOemUI:PrinterEvent entry.");
+  using DriverEventFn = HRESULT(STDMETHODCALLTYPE*)(Self, DWORD, DWORD, LPBYTE, LPARAM);
+  EXPECT_EQ(first_event(13, [&](void* f) { reinterpret_cast<DriverEventFn>(f)(ui, 0, 13, nullptr, 0); }),
+            u"level:13");
+  using QueryColorProfileFn = HRESULT(STDMETHODCALLTYPE*)(Self, HANDLE, POEMUIOBJ, PDEVMODEW, PVOID,
+                                                           ULONG, VOID*, ULONG*, FLONG*);
+  EXPECT_EQ(first_event(14, [&](void* f) {
+              reinterpret_cast<QueryColorProfileFn>(f)(ui, nullptr, nullptr, nullptr, nullptr, 1,
+                                                       nullptr, nullptr, nullptr);
+            }),
+            u"IOemUI:QueryColorProfile entry.");
+  using FontInstallerDlgProcFn = HRESULT(STDMETHODCALLTYPE*)(Self, HWND, UINT, WPARAM, LPARAM);
+  EXPECT_EQ(first_event(15, [&](void* f) {
+              reinterpret_cast<FontInstallerDlgProcFn>(f)(ui, nullptr, 0, 0, 0);
+            }),
+            u"IOemUI:FontInstallerDlgProc entry.");
+  using UpdateExternalFontsFn = HRESULT(STDMETHODCALLTYPE*)(Self, HANDLE, HANDLE, PWSTR);
+  EXPECT_EQ(first_event(16, [&](void* f) {
+              reinterpret_cast<UpdateExternalFontsFn>(f)(ui, nullptr, nullptr, nullptr);
+            }),
+            u"IOemUI:UpdateExternalFonts entry.");
   ui->Release();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "plugin_fixture.h"
@@ -209,6 +210,43 @@ TEST(DocumentPage, ThreePapersNeverTakeASpeedFromTheReservedItem) {
   EXPECT_EQ(p.s().Paper[0].DiffSpeed, 4);
   EXPECT_EQ(p.s().Paper[1].DiffSpeed, 5);  // kept, not step 0
   EXPECT_EQ(p.Read(u"Paper-001", u"DiffSpeed"), u"5");
+}
+
+TEST(DocumentPage, ActivateAndLeaveWithThreeOrMorePapersTouchOnlyTheSpeedItem) {
+  for (int papers : {3, 7}) {
+    Plugin p;
+    p.Base("[PaperList]\nPaperCount=" + std::to_string(papers) + "\n");
+    p.Setting("[Paper-000]\nDiffSpeed=2\n[Paper-001]\nDiffSpeed=5\n[Paper-002]\nDiffSpeed=4\n");
+    Page page(p, OEMCUIP_DOCPROP);
+    ASSERT_EQ(page.Request(), S_OK);
+    ASSERT_EQ(page.Fill(), S_OK);
+    ASSERT_EQ(page.items.size(), 11u);
+    EXPECT_EQ(page.Call(CPSUICB_REASON_SETACTIVE), CPSUICB_ACTION_NONE) << papers;
+    // Activate: record 0 into the speed item; the reserved last item stays as it was.
+    p.s().Paper[0].DiffSpeed = 6;
+    p.s().Paper[1].DiffSpeed = 1;
+    EXPECT_EQ(page.Call(CPSUICB_REASON_SETACTIVE), CPSUICB_ACTION_OPTIF_CHANGED) << papers;
+    EXPECT_EQ(page.items[9].Sel, 6) << papers;
+    EXPECT_TRUE(page.items[9].Flags & OPTIF_CHANGED) << papers;
+    EXPECT_EQ(page.items[10].Sel, 0) << papers;
+    EXPECT_EQ(page.items[10].Flags, 0u) << papers;
+    EXPECT_EQ(page.items[10].pOptType, nullptr) << papers;
+    // Leave: the speed item into record 0 only; records 1 and on keep their steps.
+    const int before = p.profiles.writes;
+    page.items[9].Sel = 3;
+    EXPECT_EQ(page.Call(CPSUICB_REASON_KILLACTIVE), CPSUICB_ACTION_NONE) << papers;
+    EXPECT_GT(p.profiles.writes, before) << papers;
+    EXPECT_EQ(p.s().Paper[0].DiffSpeed, 3) << papers;
+    EXPECT_EQ(p.s().Paper[1].DiffSpeed, 1) << papers;
+    EXPECT_EQ(p.s().Paper[2].DiffSpeed, 4) << papers;
+    EXPECT_EQ(p.Read(u"Paper-000", u"DiffSpeed"), u"3") << papers;
+    EXPECT_EQ(p.Read(u"Paper-001", u"DiffSpeed"), u"1") << papers;
+    EXPECT_EQ(p.Read(u"Paper-002", u"DiffSpeed"), u"4") << papers;
+    // Nothing differs now: leaving again writes nothing.
+    const int after = p.profiles.writes;
+    EXPECT_EQ(page.Call(CPSUICB_REASON_KILLACTIVE), CPSUICB_ACTION_NONE) << papers;
+    EXPECT_EQ(p.profiles.writes, after) << papers;
+  }
 }
 
 TEST(DocumentPage, ApplyFailureKeepsTheValuesAndTheCopyCount) {

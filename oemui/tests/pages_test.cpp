@@ -158,6 +158,23 @@ TEST(StatusPage, MessagesAndCommands) {
   EXPECT_TRUE(p.Logged(comm::DiagUiMessage(206), u"WM_COMMAND."));
 }
 
+TEST(StatusPage, AThrowInsideThePageLeavesItAsUnhandled) {
+  Plugin p;
+  StatusPageOf page(p);
+  const ui::DialogRef ref(page.hb, page.hwnd);
+  p.faults.ThrowAt(1);
+  bool handled = true;
+  EXPECT_EQ(RunPageCode(p.m(), &StatusPage, ref, ui::wm::Timer, kStatusTimer, 0, handled), FALSE);
+  EXPECT_FALSE(handled);
+  bool reported = false;
+  for (const auto& e : p.log.events)
+    reported |= e.id == comm::DIAG_EXCEPTION && e.data.rfind("File=pages.cpp: Line=", 0) == 0;
+  EXPECT_TRUE(reported);
+  handled = true;  // the next message is the page's as before
+  EXPECT_EQ(RunPageCode(p.m(), &StatusPage, ref, ui::wm::Destroy, 0, 0, handled), TRUE);
+  EXPECT_TRUE(handled);
+}
+
 TEST(StatusPage, TheLanguageIsReadOnEveryMessage) {
   const struct {
     uint16_t user, system;

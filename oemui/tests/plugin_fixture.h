@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +49,38 @@ class FailingProfiles final : public platform::ProfileFiles {
   platform::ProfileFiles& inner_;
 };
 
+// The module's event log, which can be told to throw std::bad_alloc from its n-th report
+// from now (a failure deep inside any call, which every entry point logs through).
+class ThrowingEventLog final : public platform::EventLog {
+ public:
+  explicit ThrowingEventLog(platform::EventLog& inner) : inner_(inner) {}
+  void ThrowAt(int n) { countdown_ = n; }
+  // Every report throws (not even an exception report gets through).
+  bool throw_always = false;
+  Handle RegCreateKey(std::u16string_view k) override { return inner_.RegCreateKey(k); }
+  bool RegSetExpandString(Handle k, std::u16string_view n, const char16_t* d, size_t b) override {
+    return inner_.RegSetExpandString(k, n, d, b);
+  }
+  bool RegSetDword(Handle k, std::u16string_view n, uint32_t v) override {
+    return inner_.RegSetDword(k, n, v);
+  }
+  void RegCloseKey(Handle k) override { inner_.RegCloseKey(k); }
+  Handle RegisterEventSource(std::u16string_view s) override { return inner_.RegisterEventSource(s); }
+  bool ReportEvent(Handle s, uint16_t type, uint16_t category, uint32_t id, std::u16string_view text,
+                   const void* data, size_t size) override {
+    if (throw_always || (countdown_ > 0 && --countdown_ == 0)) {
+      inner_.DeregisterEventSource(s);
+      throw std::bad_alloc();
+    }
+    return inner_.ReportEvent(s, type, category, id, text, data, size);
+  }
+  void DeregisterEventSource(Handle s) override { inner_.DeregisterEventSource(s); }
+
+ private:
+  platform::EventLog& inner_;
+  int countdown_ = 0;
+};
+
 struct Plugin {
   Plugin()
       : profiles(platform::NativeProfileFiles()),
@@ -59,7 +92,7 @@ struct Plugin {
     std::filesystem::create_directories(folder / "TOVRA" / "ZEV");
     system.env[u"ALLUSERSPROFILE"] = platform::Utf8ToUtf16(folder.string());
     module = std::make_unique<Zev80uiModule>(
-        PluginPlatform{comm::CommPlatform{log, system, sockets, spooler, port}, profiles, registry,
+        PluginPlatform{comm::CommPlatform{faults, system, sockets, spooler, port}, profiles, registry,
                        language},
         strings, OemHeap::ArenaHeap(), &OwnResources());
   }
@@ -109,6 +142,7 @@ struct Plugin {
 
   std::filesystem::path folder;
   platform::testing::FakeEventLog log;
+  ThrowingEventLog faults{log};
   platform::testing::FakeSystem system;
   platform::testing::FakeSockets sockets;
   platform::testing::FakeSpooler spooler;

@@ -26,8 +26,27 @@ const char* Name(Reader r) {
   return r == Reader::ReadConfig ? "hrReadConfig" : r == Reader::DefaultDevmode ? "mode 2" : "merge";
 }
 
-Reading Read(Plugin& p, Reader r) {
+// Sets the five adjustments and both thresholds of a reader's target to `v`.
+template <class T>
+void Preset(T& x, double v, double T::*const (&members)[7]) {
+  for (double T::*m : members) x.*m = v;
+}
+constexpr double TRUNIKSETTING::*kSettingDecimals[7] = {
+    &TRUNIKSETTING::ImageAdjustmentOrgX,       &TRUNIKSETTING::ImageAdjustmentOrgY,
+    &TRUNIKSETTING::ImageAdjustmentXAxis,      &TRUNIKSETTING::ImageAdjustmentYAxisLeft,
+    &TRUNIKSETTING::ImageAdjustmentYAxisRight, &TRUNIKSETTING::ImageEdgeDetectionThresh1,
+    &TRUNIKSETTING::ImageEdgeDetectionThresh2};
+constexpr double OEMDEV::*kDevmodeDecimals[7] = {
+    &OEMDEV::dmImageAdjustmentOrgX,       &OEMDEV::dmImageAdjustmentOrgY,
+    &OEMDEV::dmImageAdjustmentXAxis,      &OEMDEV::dmImageAdjustmentYAxisLeft,
+    &OEMDEV::dmImageAdjustmentYAxisRight, &OEMDEV::dmImageEdgeDetectionThresh1,
+    &OEMDEV::dmImageEdgeDetectionThresh2};
+
+// `start`: the value the decimal members hold before the read (the record's, the output
+// devmode's, and for the merge the incoming devmode's, which then carries our signature).
+Reading Read(Plugin& p, Reader r, double start = 0) {
   if (r == Reader::ReadConfig) {
+    Preset(p.s(), start, kSettingDecimals);
     EXPECT_EQ(p.s().hrReadConfig(), 1);
     const auto& s = p.s();
     const auto& rec = s.Paper[s.SelectedPaper()];
@@ -39,6 +58,7 @@ Reading Read(Plugin& p, Reader r) {
   }
   OEMDEV d;
   std::memset(&d, 0, sizeof d);
+  Preset(d, start, kDevmodeDecimals);
   if (r == Reader::DefaultDevmode) {
     OEMDMPARAM param{};
     param.pOEMDMOut = &d;
@@ -48,6 +68,11 @@ Reading Read(Plugin& p, Reader r) {
     in.dmSignature = 0x12345678;  // another plug-in's block: nothing of it may survive
     in.dmPaperNo = 5;
     in.dmImageAdjustmentOrgX = 4.0;
+    if (start != 0) {
+      in.dmSize = 616;
+      in.dmSignature = 0x4D534654;  // ours: the merge copies it in before the file overrides it
+      Preset(in, start, kDevmodeDecimals);
+    }
     OEMDMPARAM param{};
     param.pOEMDMIn = &in;
     param.pOEMDMOut = &d;
@@ -78,6 +103,7 @@ struct Case {
   const char* name;
   std::string base, setting;
   std::vector<Expect> expect;
+  double start = 0;  // the decimal members' values before the read
 };
 
 const std::string kTwoPapers =
@@ -102,8 +128,12 @@ std::vector<Case> Cases() {
        "[Setting]\nVoiceGuidance=3\n",
        {N(&Reading::conversion, 1, 0, 0), N(&Reading::voice, 3, 3, 3)}},
       {"empty decimal value leaves the member, 0 in MakeOEMDevmodeValid", kTwoPapers,
-       "[Setting]\nImageAdjustmentXAxis=\n",
-       {D(&Reading::x_axis, 0, 0, 0)}},
+       "[Setting]\nImageAdjustmentXAxis=\nImageAdjustmentYAxisLeft=\nImageEdgeDetectionThresh1=\n"
+       "ImageAdjustmentOrgY=1.5\n",
+       {D(&Reading::x_axis, 2.5, 2.5, 0), D(&Reading::y_left, 2.5, 2.5, 0),
+        D(&Reading::thresh1, 2.5, 2.5, 0), D(&Reading::org_y, 1.5, 1.5, 1.5),
+        D(&Reading::org_x, 0, 0, 0)},
+       2.5},
       {"text without a number reads as 0; leading number wins", kTwoPapers,
        "[Setting]\nImageAdjustmentXAxis=abc\nImageAdjustmentOrgX=2.5mm\n",
        {D(&Reading::x_axis, 0, 0, 0), D(&Reading::org_x, 2.5, 2.5, 2.5)}},
@@ -113,6 +143,9 @@ std::vector<Case> Cases() {
       {"a paper number beyond the list selects the first paper", kTwoPapers,
        "[Setting]\nPaperNo=9\n[Paper-000]\nDiffSpeed=4\n[Paper-009]\nDiffSpeed=6\n",
        {N(&Reading::paper, 0, 0, 0), N(&Reading::diff_speed, 4, 4, 4)}},
+      {"a paper number of 65536 and more is cut to 16 bits first in every reader", kTwoPapers,
+       "[Setting]\nPaperNo=65537\n[Paper-001]\nDiffSpeed=5\nDiffTemp=2\n[Paper-000]\nDiffSpeed=1\n",
+       {N(&Reading::paper, 1, 1, 1), N(&Reading::diff_speed, 5, 5, 5), N(&Reading::diff_temp, 2, 2, 2)}},
       {"flip only with the base file's flag in hrReadConfig", kTwoPapers,
        "[Setting]\nwFlipHorizontal=1\n", {N(&Reading::flip, 0, 1, 1)}},
       {"flip with the flag present (its value unused)",
@@ -130,7 +163,7 @@ TEST_P(Readers, ReadTheSameFilesByTheirOwnRules) {
     Plugin p;
     if (!c.base.empty()) p.Base(c.base);
     if (!c.setting.empty()) p.Setting(c.setting);
-    const Reading r = Read(p, GetParam());
+    const Reading r = Read(p, GetParam(), c.start);
     for (const Expect& e : c.expect) {
       const double want = GetParam() == Reader::ReadConfig       ? e.read_config
                           : GetParam() == Reader::DefaultDevmode ? e.default_devmode

@@ -5,9 +5,19 @@
 #define ZEV_EXPORT extern "C" __attribute__((visibility("default")))
 
 ZEV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
-  return zev::oemui::GetClassObject(zev::oemui::ProcessModule(), clsid, riid, ppv);
+  // The module is made on first use; nothing thrown while making it may leave the export.
+  try {
+    return zev::oemui::GetClassObject(zev::oemui::ProcessModule(), clsid, riid, ppv);
+  } catch (...) {
+    if (ppv) *ppv = nullptr;
+    return E_FAIL;
+  }
 }
 
 ZEV_EXPORT HRESULT DllCanUnloadNow() {
-  return zev::oemui::CanUnloadNow(zev::oemui::ProcessModule());
+  try {
+    return zev::oemui::CanUnloadNow(zev::oemui::ProcessModule());
+  } catch (...) {
+    return S_FALSE;
+  }
 }

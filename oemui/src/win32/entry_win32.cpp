@@ -7,9 +7,19 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
-  return zev::oemui::GetClassObject(zev::oemui::ProcessModule(), clsid, riid, ppv);
+  // The module is made on first use; nothing thrown while making it may leave the export.
+  try {
+    return zev::oemui::GetClassObject(zev::oemui::ProcessModule(), clsid, riid, ppv);
+  } catch (...) {
+    if (ppv) *ppv = nullptr;
+    return E_FAIL;
+  }
 }
 
 extern "C" HRESULT WINAPI DllCanUnloadNow() {
-  return zev::oemui::CanUnloadNow(zev::oemui::ProcessModule());
+  try {
+    return zev::oemui::CanUnloadNow(zev::oemui::ProcessModule());
+  } catch (...) {
+    return S_FALSE;
+  }
 }

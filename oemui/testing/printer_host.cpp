@@ -1,4 +1,7 @@
-#include "printer_override.h"
+#include "printer_host.h"
+
+#include "com.h"
+#include "module.h"
 
 #include "zev/comm/discovery.h"
 #include "zev/platform/system.h"
@@ -49,11 +52,10 @@ long OnePrinterSpooler::RegQueryString(Handle, std::u16string_view, char16_t*, u
   return kErrorFileNotFound;
 }
 
-std::optional<std::u16string> PrinterHostOverride(std::optional<std::u16string> value) {
-  if (!value) return std::nullopt;
+std::optional<std::u16string> PrinterHostAddress(std::u16string_view value) {
   // Four dot-separated numbers of 0..255: nothing else may reach the socket layer.
   int parts = 0, digits = 0, number = 0;
-  for (char16_t c : *value) {
+  for (char16_t c : value) {
     if (c >= u'0' && c <= u'9') {
       number = number * 10 + (c - u'0');
       if (++digits > 3 || number > 255) return std::nullopt;
@@ -65,17 +67,30 @@ std::optional<std::u16string> PrinterHostOverride(std::optional<std::u16string> 
     }
   }
   if (parts != 3 || digits == 0) return std::nullopt;
-  return value;
-}
-
-platform::Spooler& PluginSpooler() {
-  static const auto host =
-      PrinterHostOverride(platform::NativeSystem().GetEnv(kPrinterHostVariable));
-  if (host) {
-    static OnePrinterSpooler one(*host);
-    return one;
-  }
-  return platform::NativeSpooler();
+  return std::u16string(value);
 }
 
 }  // namespace zev::oemui
+
+#ifdef _WIN32
+#define ZEV_TEST_EXPORT extern "C" HRESULT WINAPI
+#else
+#define ZEV_TEST_EXPORT extern "C" __attribute__((visibility("default"))) HRESULT
+#endif
+
+// The test build's third export: makes the plug-in find one network queue at `ipv4` (ASCII
+// dotted address) instead of the machine's print queues. Only before the plug-in's first
+// object; E_INVALIDARG for anything but an IPv4 address, E_FAIL when too late.
+ZEV_TEST_EXPORT ZevTestUsePrinterHost(const char* ipv4) {
+  using namespace zev::oemui;
+  try {
+    if (!ipv4) return E_INVALIDARG;
+    const std::string_view text(ipv4);
+    const auto host = PrinterHostAddress(std::u16string(text.begin(), text.end()));
+    if (!host) return E_INVALIDARG;
+    static OnePrinterSpooler one(*host);
+    return UseSpooler(one) ? S_OK : E_FAIL;
+  } catch (...) {
+    return E_FAIL;
+  }
+}

@@ -1,7 +1,5 @@
-// Where the plug-in finds its printer. Normally the print queues of the printer's driver;
-// when ZEV80UI_PRINTER_HOST names an IPv4 address (a printer on the network without a
-// queue on this machine, as zev80ui-host --host sets up), discovery sees one network queue
-// "KorvaDelin" at that address instead.
+// Test build of the plug-in only (zev80ui_test; never shipped): a printer on the network
+// without a print queue on this machine, which zev80ui-host --host points the library at.
 #pragma once
 #include <optional>
 #include <string>
@@ -10,9 +8,7 @@
 
 namespace zev::oemui {
 
-inline constexpr char16_t kPrinterHostVariable[] = u"ZEV80UI_PRINTER_HOST";
-
-// A spooler that lists one network queue for `host`.
+// A spooler that lists one network queue "KorvaDelin" for `host`.
 class OnePrinterSpooler final : public platform::Spooler {
  public:
   explicit OnePrinterSpooler(std::u16string host);
@@ -33,9 +29,7 @@ class OnePrinterSpooler final : public platform::Spooler {
   uint32_t last_error_ = 0;
 };
 
-// The dotted IPv4 address of the variable's value, when it is one.
-std::optional<std::u16string> PrinterHostOverride(std::optional<std::u16string> value);
-// The spooler the library's discovery uses: the override's, else the system's.
-platform::Spooler& PluginSpooler();
+// The dotted IPv4 address `value` is, when it is one.
+std::optional<std::u16string> PrinterHostAddress(std::u16string_view value);
 
 }  // namespace zev::oemui
