@@ -99,6 +99,13 @@ class DeliveredScripts : public ::testing::Test {
       EXPECT_TRUE(CopyFileW((delivered_ + W(s)).c_str(), (folder + W(s)).c_str(), FALSE)) << std::string(s.begin(), s.end());
     return folder;
   }
+  // The registration's own runs take the cmdlet branch only where the prefix reports a
+  // Windows later than 7 (winecfg -v win10).
+  void NeedCmdletBranch() {
+    platform::ScriptHost& host = platform::NativeScriptHost();
+    if (host.VersionAtLeast(6, 1) && !host.VersionAtLeast(6, 2))
+      GTEST_SKIP() << "the Wine prefix reports Windows 7, whose branch runs prnport.vbs";
+  }
   Registration Make(const std::wstring& program) {
     return Registration(diag_, platform::NativeScriptHost(), platform::NativeSystem(), {U(program), {}, 60 * 1000});
   }
@@ -129,6 +136,7 @@ class DeliveredScripts : public ::testing::Test {
 };
 
 TEST_F(DeliveredScripts, AFolderWithBlanksRegistersAndLeavesBothLogs) {
+  NeedCmdletBranch();
   const std::wstring program = Program(L"Program Files\\Korva Delin");
   Registration reg = Make(program);
   ASSERT_TRUE(reg.CopyInstallScripts()) << reg.last_problem();
@@ -149,6 +157,7 @@ struct ResultCase {
 class Results : public DeliveredScripts, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(Results, ReachTheNavigatorThroughExitCodesAndLogs) {
+  NeedCmdletBranch();
   const ResultCase& c = GetParam();
   const std::wstring program = Program(L"Program Files\\Korva Delin");
   Set(L"ZEV_STAND_IN_RESULT_AddPrinterPort", c.port_result);
