@@ -45,6 +45,9 @@ void CRuroruViroDlg::OnAddPrinter() {
 
   switch (registration_.AddPortAndPrinter(octets, port)) {
     case Registration::Outcome::NotRun: break;
+    case Registration::Outcome::FolderNotWritable: Message(IDS_LOG_FOLDER_NOT_WRITABLE, ui::mb::IconError); break;
+    case Registration::Outcome::FolderNameUnusable: Message(IDS_FOLDER_NAME_UNUSABLE, ui::mb::IconError); break;
+    case Registration::Outcome::CommandTooLong: Message(IDS_COMMAND_TOO_LONG, ui::mb::IconError); break;
     case Registration::Outcome::PortFailed: Message(IDS_PORT_ADD_FAILED, ui::mb::IconError); break;
     case Registration::Outcome::QueueFailed: Message(IDS_PRINTER_ADD_FAILED, ui::mb::IconError); break;
     case Registration::Outcome::Added: Message(IDS_PRINTER_ADDED, ui::mb::IconInformation); break;

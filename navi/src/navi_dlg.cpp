@@ -8,13 +8,6 @@
 #include "zev/ui/controls.h"
 
 namespace zev::navi {
-namespace {
-
-constexpr uint32_t kSetIcon = 0x0080;  // WM_SETICON
-constexpr uintptr_t kIconSmall = 0, kIconBig = 1;
-
-}  // namespace
-
 CRuroruViroDlg::CRuroruViroDlg(ui::Application& app, NaviPlatform& platform, std::u16string program_folder)
     : Dialog(app, IDD_RURORUVIRO_DIALOG),
       p_(platform),
@@ -45,9 +38,9 @@ void CRuroruViroDlg::Message(uint32_t id, uint32_t icon) {
 bool CRuroruViroDlg::OnInitDialog() {
   // Message boxes carry the dialog's caption, in the language of the resources in use.
   app().title = backend().GetWindowText(hwnd());
+  // Also the picture of the minimised window and of a drag.
   icon_ = app().LoadIcon(IDR_MAINFRAME);
-  SendMessage(kSetIcon, kIconBig, static_cast<intptr_t>(icon_));
-  SendMessage(kSetIcon, kIconSmall, static_cast<intptr_t>(icon_));
+  SetIcon(icon_);
 
   radio_value_ = 0;
   DoDataExchange(false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 
 #include "zev/comm/format.h"
 #include "zev/platform/text.h"
@@ -101,12 +102,14 @@ LogVerdict JudgeResultLog(std::string_view bytes, ResultLog log) {
 }
 
 bool ValidPortName(std::string_view ansi) {
-  if (ansi.empty() || ansi.size() >= kPathBuffer) return false;
+  if (ansi.empty() || ansi.size() >= kPathBuffer || ansi.front() == '.') return false;
   return std::all_of(ansi.begin(), ansi.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
            c == '-' || c == '_' || c == ':';
   });
 }
+
+bool FolderUsableInCommands(std::u16string_view folder) { return folder.find(u'&') == std::u16string_view::npos; }
 
 std::optional<std::u16string> FindPowerShell(std::u16string_view ps_module_path, ScriptHost& host) {
   auto cut = [](std::u16string& s) {
@@ -209,15 +212,10 @@ bool Registration::CopyInstallScripts() {
   return true;
 }
 
-std::optional<std::u16string> Registration::OutputLogPath() {
-  uint32_t error = 0;
-  const auto temp = host_.GetEnvironmentVariable(u"TEMP", &error);
-  if (!temp || temp->size() >= kVariableBuffer) return std::nullopt;
-  return comm::FormatW(host_.style() == PathStyle::Windows ? u"%s\\cmdlog.log" : u"%s/cmdlog.log", {*temp});
-}
-
 bool Registration::ExecCmd(std::string_view command) {
   last_problem_.clear();
+  last_output_.clear();
+  last_started_ = false;
   diag_.WriteDiagEvent(comm::DIAG_ENTRY, u"ExecCmd() error enter.");
   auto leave_failed = [&](std::string problem) {
     diag_.WriteDiagEvent(comm::DIAG_ERROR_LEAVE, u"ExecCmd() error leave.");
@@ -256,11 +254,6 @@ bool Registration::ExecCmd(std::string_view command) {
 
   const auto temp = variable(u"TEMP");
   if (!temp) return leave_failed("TEMP is not set (or too long)");
-  const std::u16string script = Join(*temp, windows ? u"install_process.ps1" : u"install_process.sh");
-  const std::u16string output = comm::FormatW(windows ? u"%s\\cmdlog.log" : u"%s/cmdlog.log", {*temp});
-  std::vector<std::u16string> arguments;
-  if (windows) arguments = {u"-NoExit", u"-ExecutionPolicy", u"Unrestricted", u"-File", CommandLineArgument(script)};
-  else arguments = {script};
 
   // Every command is formatted into 260 bytes; one that does not fit is never cut and run.
   if (command.size() >= kPathBuffer) {
@@ -269,6 +262,34 @@ bool Registration::ExecCmd(std::string_view command) {
   }
 
   uint32_t error = 0;
+  // Windows keeps TEMP per user. Elsewhere it is shared by everyone, and a name fixed there
+  // could be a link that another user planted: the run's files go into a folder of its own,
+  // which goes again when the run ends, so two runs never meet either.
+  std::u16string folder = *temp;
+  std::optional<std::u16string> run_folder;
+  if (!windows) {
+    run_folder = host_.CreateRunFolder(*temp, &error);
+    if (!run_folder) {
+      diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"CreateDirectory error:%d.", {error});
+      return leave_failed("no folder of the run's own could be made in " + platform::Utf16ToUtf8(*temp) + ": " +
+                          platform::SystemErrorText(static_cast<int>(error)));
+    }
+    folder = *run_folder;
+  }
+  struct RunFolder {
+    ScriptHost& host;
+    const std::optional<std::u16string>& path;
+    ~RunFolder() {
+      if (path) host.RemoveRunFolder(*path);
+    }
+  } remove_afterwards{host_, run_folder};
+
+  const std::u16string script = Join(folder, windows ? u"install_process.ps1" : u"install_process.sh");
+  const std::u16string output = Join(folder, u"cmdlog.log");
+  std::vector<std::u16string> arguments;
+  if (windows) arguments = {u"-NoExit", u"-ExecutionPolicy", u"Unrestricted", u"-File", CommandLineArgument(script)};
+  else arguments = {script};
+
   const ScriptHost::Handle file = host_.CreateFile(script, &error);
   if (file == 0) {
     diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"CreateFile error:%d.", {error});
@@ -291,6 +312,7 @@ bool Registration::ExecCmd(std::string_view command) {
     return leave_failed(platform::Utf16ToUtf8(interpreter) + " could not be started: " +
                         platform::SystemErrorText(static_cast<int>(error)));
   }
+  last_started_ = true;
   bool ended = true;
   switch (host_.WaitForProcess(process, options_.timeout_ms)) {
     case ScriptHost::Wait::Ended: break;
@@ -314,6 +336,7 @@ bool Registration::ExecCmd(std::string_view command) {
   if (out) {
     host_.FlushFileBuffers(out);
     host_.CloseHandle(out);
+    if (auto printed = host_.ReadFileForUpdate(output)) last_output_ = std::move(*printed);
   }
   if (ended && code == 0) {
     diag_.WriteDiagEvent(comm::DIAG_LEAVE, u"ExecCmd() leave.");
@@ -352,19 +375,50 @@ Registration::Outcome Registration::AddPortAndPrinter(const std::array<uint8_t, 
     return Outcome::NotRun;
   }
   const PathStyle style = host_.style();
+  // A log that the scripts cannot write would read as missing, which counts as success: the
+  // registration is refused before anything runs instead.
+  if (style == PathStyle::Windows) {
+    for (const std::u16string& f : {*folder, ResultFolder()}) {
+      if (!FolderUsableInCommands(f)) {
+        Fail("the folder " + platform::Utf16ToUtf8(f) + " has an '&' in its name, which the scripts' commands cannot carry");
+        return Outcome::FolderNameUnusable;
+      }
+    }
+  }
+  if (!host_.CanCreateFilesIn(ResultFolder())) {
+    Fail("the scripts cannot write their result logs into " + platform::Utf16ToUtf8(ResultFolder()));
+    return Outcome::FolderNotWritable;
+  }
+  // Both commands of a branch are checked before the first runs: a second one refused after
+  // the first ran would leave no log behind it.
+  auto fit = [&](std::initializer_list<std::string> commands) {
+    for (const std::string& c : commands) {
+      if (c.size() < kPathBuffer) continue;
+      diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"Command line too long:%d.", {static_cast<int>(c.size())});
+      Fail("a command of the registration is longer than 259 bytes");
+      return false;
+    }
+    return true;
+  };
   // Windows 7 (6.1, not 6.2) has no printing cmdlets: its port comes from prnport.vbs.
   if (host_.VersionAtLeast(6, 1) && !host_.VersionAtLeast(6, 2)) {
-    if (!ExecCmd(PrnportCommand(a, port))) return Outcome::PortFailed;
+    const std::string port_command = PrnportCommand(a, port), queue_command = PrintuiCommand(folder_ansi, port);
+    if (!fit({port_command, queue_command})) return Outcome::CommandTooLong;
+    if (!ExecCmd(port_command)) return Outcome::PortFailed;
     system_.Sleep(3000);
-    ExecCmd(PrintuiCommand(folder_ansi, port));
+    // Its exit code is not looked at, but a script that never started wrote no log.
+    if (!ExecCmd(queue_command) && !last_started_) return Outcome::QueueFailed;
     return CheckScriptResultLog(ResultLog::Printui) == LogVerdict::Failure ? Outcome::QueueFailed
                                                                            : Outcome::Added;
   }
-  if (!ExecCmd(AddPortCommand(style, folder_ansi, a, port)) ||
-      CheckScriptResultLog(ResultLog::AddPrinterPort) == LogVerdict::Failure)
+  const std::string port_command = AddPortCommand(style, folder_ansi, a, port);
+  const std::string queue_command = AddQueueCommand(style, folder_ansi, port);
+  if (!fit({port_command, queue_command})) return Outcome::CommandTooLong;
+  if (!ExecCmd(port_command) || CheckScriptResultLog(ResultLog::AddPrinterPort) == LogVerdict::Failure)
     return Outcome::PortFailed;
-  // Only its log counts; its exit code is not looked at.
-  ExecCmd(AddQueueCommand(style, folder_ansi, port));
+  // Only its log counts; its exit code is not looked at, but a script that never started
+  // wrote no log.
+  if (!ExecCmd(queue_command) && !last_started_) return Outcome::QueueFailed;
   last_problem_.clear();
   return CheckScriptResultLog(ResultLog::AddPrinterName) == LogVerdict::Failure ? Outcome::QueueFailed
                                                                                  : Outcome::Added;

@@ -45,7 +45,7 @@ std::string Utf16(std::string_view text) {
 // ---- the registration on its own ----
 
 class RegistrationTest : public ::testing::Test {
- protected:
+ public:
   RegistrationTest() {
     host.env[u"ALLUSERSPROFILE"] = u"C:\\ProgramData";
     host.env[u"TEMP"] = u"C:\\Temp";
@@ -68,6 +68,8 @@ class RegistrationTest : public ::testing::Test {
   Scripts scripts{host};
   Registration reg{diag, host, sys, {kProgram, {}, 300000}};
   const std::array<uint8_t, 4> address{192, 168, 1, 10};
+  std::u16string program = kProgram;
+  std::string port = "192.168.1.10";
 };
 
 TEST_F(RegistrationTest, Windows10RunsThePortThenTheQueueScript) {
@@ -351,13 +353,82 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"AnsiTextReadAsUtf16", "1\r\n", ResultLog::AddPrinterName, LogVerdict::NoFailure}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- registrations whose logs could not be trusted ----
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(RegistrationTest&)> arrange;
+  Registration::Outcome outcome;
+};
+
+class RegistrationRefusals : public RegistrationTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RegistrationRefusals, RunNothing) {
+  GetParam().arrange(*this);
+  Registration with{diag, host, sys, {program, {}, 300000}};
+  EXPECT_EQ(with.AddPortAndPrinter(address, port), GetParam().outcome);
+  EXPECT_TRUE(host.runs.empty()) << "nothing ran, so no missing log can pass for a success";
+  EXPECT_FALSE(with.last_problem().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registration, RegistrationRefusals,
+    ::testing::Values(
+        // Running as the invoker under Program Files: the scripts could not leave their logs.
+        RefusalCase{"ProgramFolderNotWritable",
+                    [](RegistrationTest& t) { t.host.read_only_folders.insert(u"C:\\Program Files\\KorvaDelin"); },
+                    Registration::Outcome::FolderNotWritable},
+        // cmd splits the scripts' lines at '&', also inside the log's path.
+        RefusalCase{"AmpersandInTheProgramFolder",
+                    [](RegistrationTest& t) {
+                      t.program = u"C:\\A&B\\";
+                      t.host.AddFolder(u"C:\\A&B");
+                    },
+                    Registration::Outcome::FolderNameUnusable},
+        RefusalCase{"AmpersandInTheScriptFolder",
+                    [](RegistrationTest& t) { t.host.env[u"ALLUSERSPROFILE"] = u"C:\\Data&Co"; },
+                    Registration::Outcome::FolderNameUnusable},
+        // Windows 7: prnport.vbs would run and then printui_dll_net.bat be refused as too long.
+        RefusalCase{"Windows7SecondCommandTooLong",
+                    [](RegistrationTest& t) {
+                      t.host.version_major = 6;
+                      t.host.version_minor = 1;
+                      t.host.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(190, u'd');
+                      t.port = std::string(40, 'p');
+                      ASSERT_LT(PrnportCommand(t.address, t.port).size(), 260u);
+                    },
+                    Registration::Outcome::CommandTooLong},
+        RefusalCase{"Windows10CommandTooLong",
+                    [](RegistrationTest& t) {
+                      t.host.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(190, u'd');
+                      t.port = std::string(40, 'p');
+                    },
+                    Registration::Outcome::CommandTooLong}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegistrationTest, AQueueScriptThatNeverStartedIsAFailure) {
+  // The port step runs; then PowerShell cannot be started for the queue step.
+  host.on_run = [this](const FakeScriptHost::Run&) -> std::optional<uint32_t> {
+    host.fail_start = true;
+    return 0;
+  };
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::QueueFailed);
+  EXPECT_EQ(host.runs.size(), 1u);
+}
+
+TEST_F(RegistrationTest, AQueueScriptThatChoseToWriteNoLogStillCountsAsDone) {
+  scripts.exit_codes = {0, 7};  // it ran, and its exit code is not looked at
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::Added);
+  EXPECT_EQ(host.runs.size(), 2u);
+}
+
 // ---- port names ----
 
 TEST(PortNames, OnlyLettersDigitsAndFourMarks) {
-  for (const char* ok : {"192.168.1.10", "IP_192.168.1.10", "Korva-1", "host:9100", "A"})
+  for (const char* ok : {"192.168.1.10", "IP_192.168.1.10", "Korva-1", "host:9100", "A", "a.", "a..b", "-x", ":x"})
     EXPECT_TRUE(ValidPortName(ok)) << ok;
   for (const char* bad : {"", "a b", "a\"b", "a'b", "a&b", "100%", "a;b", "a|b", "a\\b", "a/b", "a$b", "a`b",
-                          "a\tb", "\xE3\x81\x82"})
+                          "a\tb", "\xE3\x81\x82", ".", "..", ".hidden", "..x"})
     EXPECT_FALSE(ValidPortName(bad)) << bad;
   EXPECT_TRUE(ValidPortName(std::string(259, 'p')));
   EXPECT_FALSE(ValidPortName(std::string(260, 'p')));
@@ -374,6 +445,7 @@ TEST(PosixRegistration, QuotesEveryValueAndRunsTheShell) {
   host.env[u"TEMP"] = u"/tmp";
   host.AddFile(u"/bin/sh");
   host.AddFolder(u"/tmp");
+  host.AddFolder(u"/var/k");  // where the scripts leave their logs
   for (std::u16string_view s : DeliveredScripts(PathStyle::Posix)) host.AddFile(u"/opt/k/" + std::u16string(s));
   Scripts scripts(host);
   Registration reg{diag, host, sys, {u"/opt/k/", u"/var/k/", 1000}};
@@ -386,9 +458,13 @@ TEST(PosixRegistration, QuotesEveryValueAndRunsTheShell) {
                 "'/home/jo'\\''s/.local/share/TOVRA/ZEV/AddPrinterName_net.sh' 'my-port'"}));
   ASSERT_EQ(host.runs.size(), 2u);
   EXPECT_EQ(host.runs[0].application, u"/bin/sh");
-  EXPECT_EQ(host.runs[0].arguments, (std::vector<std::u16string>{u"/tmp/install_process.sh"}));
+  // Each run's one-line script and output in a folder of its own, gone afterwards.
+  EXPECT_EQ(host.runs[0].arguments, (std::vector<std::u16string>{u"/tmp/run1/install_process.sh"}));
   EXPECT_EQ(host.runs[0].directory, u"/var/k/");
-  EXPECT_EQ(host.runs[0].output, u"/tmp/cmdlog.log");
+  EXPECT_EQ(host.runs[0].output, u"/tmp/run1/cmdlog.log");
+  EXPECT_EQ(host.runs[1].output, u"/tmp/run2/cmdlog.log");
+  EXPECT_EQ(host.removed_run_folders, 2);
+  EXPECT_FALSE(host.folders.count(u"/tmp/run1"));
 }
 
 // ---- the add-printer button ----
@@ -482,7 +558,8 @@ INSTANTIATE_TEST_SUITE_P(Ports, BadPortNames,
                          ::testing::Values(BadPortCase{"Blank", u"my port"}, BadPortCase{"Quote", u"my\"port"},
                                            BadPortCase{"Apostrophe", u"my'port"},
                                            BadPortCase{"Ampersand", u"a&calc.exe"}, BadPortCase{"Percent", u"%TEMP%"},
-                                           BadPortCase{"Semicolon", u"p;rm"},
+                                           BadPortCase{"Semicolon", u"p;rm"}, BadPortCase{"Dot", u"."},
+                                           BadPortCase{"DotDot", u".."}, BadPortCase{"Hidden", u".hidden"},
                                            BadPortCase{"TooLong", std::u16string(260, u'p')}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -500,6 +577,45 @@ TEST_F(AddPrinter, AdministratorModeAsksForTheAddressFirstThenThePortName) {
   EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(IDS_PRINTER_ADDED)}));
   EXPECT_TRUE(scripts.runs.size() == 2u);
 }
+
+struct RefusalMessageCase {
+  const char* name;
+  std::function<void(FakeScriptHost&)> arrange;
+  uint32_t message;
+};
+
+class RefusalMessages : public AddPrinter, public ::testing::WithParamInterface<RefusalMessageCase> {};
+
+TEST_P(RefusalMessages, SayWhyNothingWasAdded) {
+  Connected();
+  GetParam().arrange(scripts);
+  Add();
+  ASSERT_EQ(hb.message_boxes.size(), 1u);
+  EXPECT_EQ(hb.message_boxes[0].icon, ui::mb::IconError);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(GetParam().message)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AddPrinter, RefusalMessages,
+    ::testing::Values(
+        RefusalMessageCase{"ProgramFolderNotWritable",
+                           [](FakeScriptHost& h) { h.read_only_folders.insert(u"C:\\Program Files\\KorvaDelin"); },
+                           IDS_LOG_FOLDER_NOT_WRITABLE},
+        RefusalMessageCase{"AmpersandInAFolder",
+                           [](FakeScriptHost& h) { h.env[u"ALLUSERSPROFILE"] = u"C:\\Data&Co"; },
+                           IDS_FOLDER_NAME_UNUSABLE},
+        RefusalMessageCase{"CommandTooLong",
+                           [](FakeScriptHost& h) { h.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(240, u'd'); },
+                           IDS_COMMAND_TOO_LONG},
+        RefusalMessageCase{"QueueScriptNeverStarted",
+                           [](FakeScriptHost& h) {
+                             h.on_run = [&h](const FakeScriptHost::Run&) -> std::optional<uint32_t> {
+                               h.fail_start = true;
+                               return 0;
+                             };
+                           },
+                           IDS_PRINTER_ADD_FAILED}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AddPrinter, TheScriptsWereCopiedAtStartUp) {
   EXPECT_EQ(scripts.copies.size(), 6u);

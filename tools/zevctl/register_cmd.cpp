@@ -2,7 +2,7 @@
 // navigator's delivered registration scripts under the same contract (arguments, result logs,
 // exit codes): on Linux a CUPS queue on socket://ADDRESS:9100 with the product's PPD.
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -52,17 +52,15 @@ std::optional<std::u16string> ScriptsFolder(zev::platform::ScriptHost& host) {
   return std::nullopt;
 }
 
-// The last lines the scripts wrote, for the reason of a failure.
-std::string ScriptOutput(zev::navi::Registration& reg) {
-  const auto path = reg.OutputLogPath();
-  if (!path) return {};
-  std::ifstream in(Utf16ToUtf8(*path));
+// The last line the scripts printed, for the reason of a failure.
+std::string ScriptOutput(const zev::navi::Registration& reg) {
+  std::istringstream in(reg.last_output());
   std::string line, last;
   while (std::getline(in, line)) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (!line.empty()) last = line;
   }
-  return last.empty() ? std::string() : " (script output: " + last + ")";
+  return last.empty() ? std::string() : " (script output: " + TerminalText(last) + ")";
 }
 
 int Register(const RegisterOptions& o) {
@@ -78,7 +76,7 @@ int Register(const RegisterOptions& o) {
   // The name enters the scripts' command lines as one argument that must not change them.
   if (!zev::navi::ValidPortName(port))
     return UsageError("the port name \"" + TerminalText(port) +
-                      "\" may hold only letters, digits, '.', '-', '_' and ':' (at most 259)");
+                      "\" may hold only letters, digits, '.', '-', '_' and ':', may not begin with '.', and has at most 259");
 
   zev::platform::ScriptHost& host = zev::platform::NativeScriptHost();
   const auto scripts = ScriptsFolder(host);
@@ -97,7 +95,10 @@ int Register(const RegisterOptions& o) {
   if (!reg.CopyInstallScripts()) return Fail(reg.last_problem());
 
   switch (reg.AddPortAndPrinter(octets, port)) {
-    case zev::navi::Registration::Outcome::NotRun: return Fail(reg.last_problem());
+    case zev::navi::Registration::Outcome::NotRun:
+    case zev::navi::Registration::Outcome::FolderNotWritable:
+    case zev::navi::Registration::Outcome::FolderNameUnusable:
+    case zev::navi::Registration::Outcome::CommandTooLong: return Fail(reg.last_problem());
     case zev::navi::Registration::Outcome::PortFailed:
       return Fail("the printer port \"" + port + "\" for " + dotted + " could not be added: " + reg.last_problem() +
                   ScriptOutput(reg));
@@ -133,7 +134,8 @@ void AddRegisterCommand(CLI::App& app, Action& action) {
       "register", "Add a print queue for the printer at an IPv4 address (port 9100), as the network setup does");
   cmd->add_option("--ip", o->ip, "The printer's IPv4 address")->required();
   cmd->add_option("--port-name", o->port_name,
-                  "Name of the printer port (default: the address); letters, digits, '.', '-', '_', ':'");
+                  "Name of the printer port (default: the address); letters, digits, '.', '-', '_', ':', not "
+                  "beginning with '.'");
   cmd->add_option("--timeout", o->timeout_s, "Seconds a script may run before it is stopped (default 300)")
       ->check(CLI::Range(1u, 3600u));
   AddVerboseFlag(cmd, o->verbose);

@@ -89,6 +89,33 @@ TEST_F(Headless, InitDialogAnsweringFalseKeepsTheFocusWhereTheCodePutIt) {
   EXPECT_EQ(dlg.ref().FocusedId(), 320);
 }
 
+TEST_F(Headless, ADialogWithAnIconDrawsItWhileMinimisedAndDragsIt) {
+  TestDialog d(app);
+  ASSERT_TRUE(d.Create());
+  // Without an icon the system paints and drags.
+  hb.ShowWindow(d.hwnd(), kSwMinimize);
+  hb.SendMessage(d.hwnd(), wm::Paint, 0, 0);
+  EXPECT_TRUE(hb.drawn_icons.empty());
+  EXPECT_EQ(hb.SendMessage(d.hwnd(), wm::QueryDragIcon, 0, 0), 0);
+
+  const Hicon icon = app.LoadIcon(220);
+  d.SetIcon(icon);
+  // The template is 240 x 200; the icon 32 x 32.
+  EXPECT_EQ(hb.GetClientSize(d.hwnd()).x, 240);
+  hb.SendMessage(d.hwnd(), wm::Paint, 0, 0);
+  ASSERT_EQ(hb.drawn_icons.size(), 1u);
+  EXPECT_EQ(hb.drawn_icons[0].x, (240 - 32 + 1) / 2);
+  EXPECT_EQ(hb.drawn_icons[0].y, (200 - 32 + 1) / 2);
+  EXPECT_EQ(hb.drawn_icons[0].icon, icon);
+  EXPECT_TRUE(hb.drawn_icons[0].erased_first);
+  EXPECT_EQ(static_cast<Hicon>(hb.SendMessage(d.hwnd(), wm::QueryDragIcon, 0, 0)), icon);
+
+  hb.ShowWindow(d.hwnd(), kSwRestore);
+  hb.SendMessage(d.hwnd(), wm::Paint, 0, 0);
+  EXPECT_EQ(hb.drawn_icons.size(), 1u) << "restored, the system paints again";
+  EXPECT_TRUE(hb.complaints.empty()) << ::testing::PrintToString(hb.complaints);
+}
+
 TEST_F(Headless, MissingTemplateFailsAndSaysWhy) {
   TestDialog dlg(app, 999);
   EXPECT_FALSE(dlg.Create());

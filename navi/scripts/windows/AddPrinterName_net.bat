@@ -5,8 +5,11 @@ rem the printing cmdlets (AddPrinterName_net.ps1 beside this script). It leaves
 rem " AddPrnterName_net_result.log" (UTF-16; the name begins with a blank) in the current
 rem folder, where the navigator reads it: 0 done, 1 failed. The exit code is the same.
 setlocal
-set "log=%CD%\ AddPrnterName_net_result.log"
-cmd /u /c ">"%log%" echo 1"
+rem The log lies in the current folder: its name alone keeps the folder's path (which
+rem may hold "&") out of the redirections that cmd parses.
+set "name= AddPrnterName_net_result.log"
+set "log=%CD%\%name%"
+cmd /u /c ">"%name%" echo 1"
 if "%~1"=="" (
   echo usage: AddPrinterName_net.bat PORT
   exit /b 1

@@ -5,7 +5,7 @@ param([string]$PortName, [string]$Log)
 
 $result = 1
 try {
-  if ($PortName -notmatch '^[A-Za-z0-9._:-]+$') { throw "the port name $PortName is not allowed" }
+  if ($PortName -notmatch '^[A-Za-z0-9_:-][A-Za-z0-9._:-]*$') { throw "the port name $PortName is not allowed" }
   if (-not (Get-PrinterPort -Name $PortName -ErrorAction SilentlyContinue)) { throw "there is no port $PortName" }
   $name = "KorvaDelin_$PortName"
   if (Get-Printer -Name $name -ErrorAction SilentlyContinue) {

@@ -5,9 +5,12 @@ rem (AddPrinterPort.ps1 beside this script). It leaves AddPrinterPort_result.log
 rem current folder, where the navigator reads it: 0 created, 2 already there for this address,
 rem 1 failed. The exit code is the same number, 0 or 2 counting as success.
 setlocal
-set "log=%CD%\AddPrinterPort_result.log"
+rem The log lies in the current folder: its name alone keeps the folder's path (which
+rem may hold "&") out of the redirections that cmd parses.
+set "name=AddPrinterPort_result.log"
+set "log=%CD%\%name%"
 rem A run that stops half way must not leave an earlier success behind.
-cmd /u /c ">"%log%" echo 1"
+cmd /u /c ">"%name%" echo 1"
 if "%~5"=="" (
   echo usage: AddPrinterPort.bat A B C D PORT
   exit /b 1

@@ -5,7 +5,7 @@ param([string]$Address, [string]$PortName, [string]$Log)
 
 $result = 1
 try {
-  if ($PortName -notmatch '^[A-Za-z0-9._:-]+$') { throw "the port name $PortName is not allowed" }
+  if ($PortName -notmatch '^[A-Za-z0-9_:-][A-Za-z0-9._:-]*$') { throw "the port name $PortName is not allowed" }
   $parsed = $null
   if (-not [System.Net.IPAddress]::TryParse($Address, [ref]$parsed)) { throw "$Address is no IPv4 address" }
   $port = Get-PrinterPort -Name $PortName -ErrorAction SilentlyContinue

@@ -4,8 +4,11 @@ rem adds the queue "KorvaDelin_PORT" of the installed driver "KorvaDelin" on por
 rem printui.dll. It leaves printui_result.log (UTF-16) in the current folder, where the
 rem navigator reads it: 0 the queue exists afterwards, 1 it does not. The exit code is the same.
 setlocal
-set "log=%CD%\printui_result.log"
-cmd /u /c ">"%log%" echo 1"
+rem The log lies in the current folder: its name alone keeps the folder's path (which
+rem may hold "&") out of the redirections that cmd parses.
+set "name=printui_result.log"
+set "log=%CD%\%name%"
+cmd /u /c ">"%name%" echo 1"
 if "%~1"=="" (
   echo usage: printui_dll_net.bat PORT
   exit /b 1
@@ -15,5 +18,5 @@ rundll32.exe printui.dll,PrintUIEntry /if /b "%queue%" /r "%~1" /m "KorvaDelin" 
 rem printui reports nothing back: the queue's registry key tells whether it is there.
 reg query "HKLM\SYSTEM\CurrentControlSet\Control\Print\Printers\%queue%" >nul 2>&1
 if errorlevel 1 exit /b 1
-cmd /u /c ">"%log%" echo 0"
+cmd /u /c ">"%name%" echo 0"
 exit /b 0

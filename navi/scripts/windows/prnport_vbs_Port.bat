@@ -4,8 +4,11 @@ rem hand where the printing cmdlets are missing: prnport_vbs_Port.bat A B C D PO
 rem prnport.vbs lives in a folder of the system's language; the first one found is used. It
 rem leaves AddPrinterPort_result.log (UTF-16) in the current folder: 0 created, 1 failed.
 setlocal
-set "log=%CD%\AddPrinterPort_result.log"
-cmd /u /c ">"%log%" echo 1"
+rem The log lies in the current folder: its name alone keeps the folder's path (which
+rem may hold "&") out of the redirections that cmd parses.
+set "name=AddPrinterPort_result.log"
+set "log=%CD%\%name%"
+cmd /u /c ">"%name%" echo 1"
 if "%~5"=="" (
   echo usage: prnport_vbs_Port.bat A B C D PORT
   exit /b 1
@@ -20,5 +23,5 @@ if not defined vbs (
 )
 cscript //nologo "%vbs%" -a -r "%~5" -h "%~1.%~2.%~3.%~4" -o raw -n 9100
 if errorlevel 1 exit /b 1
-cmd /u /c ">"%log%" echo 0"
+cmd /u /c ">"%name%" echo 0"
 exit /b 0

@@ -3,8 +3,15 @@
 // command line to the file named by ZEV_STAND_IN_RECORD, then runs the one-line SCRIPT through
 // cmd and ends with cmd's exit code. With ZEV_STAND_IN_HANG set it never ends, as PowerShell
 // with -NoExit does when a script forgets to exit.
+// Started by the delivered .bat files for their printing part ("-File ...\\NAME.ps1 ... -Log
+// PATH"), it plays that .ps1: it writes the result number to PATH as Set-Content -Encoding
+// Unicode does (UTF-16LE with its byte-order mark, CR LF) and ends with it. The number is
+// ZEV_STAND_IN_RESULT_NAME, else ZEV_STAND_IN_RESULT, else 0; "none" writes no log and ends
+// with 1, as a script that could not start.
 #include <windows.h>
 
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -31,6 +38,37 @@ std::string Utf8(const std::wstring& w) {
   return s;
 }
 
+// The value of "-Name VALUE" on the command line, quoted or not.
+std::wstring Argument(const std::wstring& line, const std::wstring& name) {
+  const size_t at = line.find(L" " + name + L" ");
+  if (at == std::wstring::npos) return {};
+  size_t i = at + name.size() + 2;
+  if (i < line.size() && line[i] == L'"') {
+    const size_t end = line.find(L'"', i + 1);
+    return line.substr(i + 1, end == std::wstring::npos ? std::wstring::npos : end - i - 1);
+  }
+  const size_t end = line.find(L' ', i);
+  return line.substr(i, end == std::wstring::npos ? std::wstring::npos : end - i);
+}
+
+// The part of a delivered .ps1: its result into the log, and the same number as exit code.
+int PlayPs1(const std::wstring& line, const std::wstring& script) {
+  std::wstring name = script.substr(script.find_last_of(L"\\/") + 1);
+  name = name.substr(0, name.size() - 4);
+  std::wstring result = Env((L"ZEV_STAND_IN_RESULT_" + name).c_str());
+  if (result.empty()) result = Env(L"ZEV_STAND_IN_RESULT");
+  if (result.empty()) result = L"0";
+  if (result == L"none") return 1;
+  const std::wstring log = Argument(line, L"-Log");
+  HANDLE f = CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 94;
+  std::wstring text = L"\xFEFF" + result + L"\r\n";
+  DWORD written = 0;
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
+  CloseHandle(f);
+  return _wtoi(result.c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -44,7 +82,14 @@ int main() {
   const size_t at = line.find(L"-File ");
   if (at == std::wstring::npos) return 90;
   std::wstring script = line.substr(at + 6);
-  if (script.size() >= 2 && script.front() == L'"' && script.back() == L'"') script = script.substr(1, script.size() - 2);
+  if (!script.empty() && script.front() == L'"') {
+    script = script.substr(1, script.find(L'"', 1) - 1);
+  } else if (const size_t blank = script.find(L' '); blank != std::wstring::npos) {
+    script.resize(blank);
+  }
+  if (script.size() > 4 && _wcsicmp(script.c_str() + script.size() - 4, L".ps1") == 0 &&
+      script.find(L"install_process") == std::wstring::npos)
+    return PlayPs1(line, script);
 
   HANDLE f = CreateFileW(script.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "zev/platform/script_host.h"
@@ -88,7 +90,8 @@ class PosixScriptHost final : public ScriptHost {
   }
 
   Handle CreateFile(std::u16string_view path, uint32_t* error) override {
-    const int fd = open(U8(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never through a link or into a file someone else made: the folder may be shared.
+    const int fd = open(U8(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (error) *error = static_cast<uint32_t>(errno);
       return 0;
@@ -112,10 +115,13 @@ class PosixScriptHost final : public ScriptHost {
   void FlushFileBuffers(Handle file) override { fsync(Fd(file)); }
 
   void CloseHandle(Handle handle) override {
-    const auto it = processes_.find(handle);
-    if (it != processes_.end()) {
-      processes_.erase(it);
-      return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const auto it = processes_.find(handle);
+      if (it != processes_.end()) {
+        processes_.erase(it);
+        return;
+      }
     }
     close(Fd(handle));
   }
@@ -150,15 +156,16 @@ class PosixScriptHost final : public ScriptHost {
       if (error) *error = static_cast<uint32_t>(rc);
       return 0;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
     const Handle h = next_process_++;
     processes_[h] = {pid, false, 0};
     return h;
   }
 
   Wait WaitForProcess(Handle process, uint32_t timeout_ms) override {
-    const auto it = processes_.find(process);
-    if (it == processes_.end()) return Wait::Failed;
-    Process& p = it->second;
+    Process* found = Lookup(process);
+    if (!found) return Wait::Failed;
+    Process& p = *found;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     while (!p.ended) {
@@ -182,16 +189,16 @@ class PosixScriptHost final : public ScriptHost {
   }
 
   bool GetExitCodeProcess(Handle process, uint32_t* code) override {
-    const auto it = processes_.find(process);
-    if (it == processes_.end() || !it->second.ended) return false;
-    *code = it->second.exit_code;
+    const Process* p = Lookup(process);
+    if (!p || !p->ended) return false;
+    *code = p->exit_code;
     return true;
   }
 
   bool TerminateProcess(Handle process) override {
-    const auto it = processes_.find(process);
-    if (it == processes_.end()) return false;
-    Process& p = it->second;
+    Process* found = Lookup(process);
+    if (!found) return false;
+    Process& p = *found;
     if (p.ended) return true;
     kill(-p.pid, SIGKILL);
     int status = 0;
@@ -199,6 +206,48 @@ class PosixScriptHost final : public ScriptHost {
     }
     p.ended = true;
     p.exit_code = 128 + SIGKILL;
+    return true;
+  }
+
+  std::optional<std::u16string> CreateRunFolder(std::u16string_view parent, uint32_t* error) override {
+    std::string p = U8(parent);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    std::string name = p + "/zev-navi.XXXXXX";
+    if (!mkdtemp(name.data())) {  // mode 0700, a name nobody had
+      if (error) *error = static_cast<uint32_t>(errno);
+      return std::nullopt;
+    }
+    return Utf8ToUtf16(name);
+  }
+
+  bool RemoveRunFolder(std::u16string_view folder) override {
+    const std::string path = U8(folder);
+    const int dfd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) return false;
+    DIR* dir = fdopendir(dfd);
+    if (!dir) {
+      close(dfd);
+      return false;
+    }
+    bool ok = true;
+    // unlinkat removes a link itself, never what it points to.
+    while (const dirent* e = readdir(dir)) {
+      const std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      if (unlinkat(dfd, n.c_str(), 0) != 0 && unlinkat(dfd, n.c_str(), AT_REMOVEDIR) != 0) ok = false;
+    }
+    closedir(dir);
+    return rmdir(path.c_str()) == 0 && ok;
+  }
+
+  bool CanCreateFilesIn(std::u16string_view folder) override {
+    std::string name = U8(folder);
+    if (name.empty() || name.back() != '/') name += '/';
+    name += ".zev-probe.XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(name.c_str());
     return true;
   }
 
@@ -225,6 +274,15 @@ class PosixScriptHost final : public ScriptHost {
     bool ended;
     uint32_t exit_code;
   };
+  Process* Lookup(Handle process) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = processes_.find(process);
+    return it == processes_.end() ? nullptr : &it->second;
+  }
+
+  // Two registrations may run at once (threads of one test, say); a map's entries stay where
+  // they are while others come and go.
+  std::mutex mutex_;
   // Process handles live far above any file descriptor.
   Handle next_process_ = 0x40000000;
   std::map<Handle, Process> processes_;

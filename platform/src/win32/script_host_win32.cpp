@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "zev/platform/script_host.h"
 
@@ -156,6 +157,42 @@ class Win32ScriptHost final : public ScriptHost {
     const BOOL ok = ::TerminateProcess(H(process), 1);
     ::WaitForSingleObject(H(process), 5000);
     return ok != 0;
+  }
+
+  std::optional<std::u16string> CreateRunFolder(std::u16string_view parent, uint32_t* error) override {
+    std::wstring base = Wide(parent);
+    if (!base.empty() && base.back() != L'\\') base += L'\\';
+    for (unsigned tries = 0; tries < 100; ++tries) {
+      const std::wstring name = base + L"zev-navi." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+                                std::to_wstring(::GetTickCount() + tries);
+      if (::CreateDirectoryW(name.c_str(), nullptr)) return std::u16string(name.begin(), name.end());
+      if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    if (error) *error = ::GetLastError();
+    return std::nullopt;
+  }
+
+  bool RemoveRunFolder(std::u16string_view folder) override {
+    const std::wstring dir = Wide(folder);
+    WIN32_FIND_DATAW found{};
+    HANDLE find = ::FindFirstFileW((dir + L"\\*").c_str(), &found);
+    bool ok = true;
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring n = found.cFileName;
+        if (n == L"." || n == L"..") continue;
+        if (!::DeleteFileW((dir + L"\\" + n).c_str())) ok = false;
+      } while (::FindNextFileW(find, &found));
+      ::FindClose(find);
+    }
+    return ::RemoveDirectoryW(dir.c_str()) != 0 && ok;
+  }
+
+  bool CanCreateFilesIn(std::u16string_view folder) override {
+    wchar_t name[MAX_PATH + 16];
+    if (::GetTempFileNameW(Wide(folder).c_str(), L"zev", 0, name) == 0) return false;
+    ::DeleteFileW(name);
+    return true;
   }
 
   std::optional<std::string> ReadFileForUpdate(std::u16string_view path) override {

@@ -1,5 +1,8 @@
 #include "zev/platform/testing/fake_script_host.h"
 
+#include <iterator>
+#include <string>
+
 namespace zev::platform::testing {
 
 std::u16string FakeScriptHost::Parent(std::u16string_view path) const {
@@ -131,6 +134,37 @@ std::optional<std::string> FakeScriptHost::ReadFileForUpdate(std::u16string_view
   const auto it = files.find(p);
   if (it == files.end() || read_only.count(p)) return std::nullopt;
   return it->second;
+}
+
+std::optional<std::u16string> FakeScriptHost::CreateRunFolder(std::u16string_view parent, uint32_t* error) {
+  std::u16string p(parent);
+  while (!p.empty() && p.back() == Separator()) p.pop_back();
+  if (!folders.count(p) || read_only_folders.count(p)) {
+    if (error) *error = 5;  // ERROR_ACCESS_DENIED
+    return std::nullopt;
+  }
+  const std::string n = std::to_string(run_folders.size() + 1);
+  p += Separator();
+  p += u"run";
+  p += std::u16string(n.begin(), n.end());
+  AddFolder(p);
+  run_folders.push_back(p);
+  return p;
+}
+
+bool FakeScriptHost::RemoveRunFolder(std::u16string_view folder) {
+  const std::u16string prefix = std::u16string(folder) + Separator();
+  for (auto it = files.begin(); it != files.end();)
+    it = it->first.compare(0, prefix.size(), prefix) == 0 ? files.erase(it) : std::next(it);
+  if (!folders.erase(std::u16string(folder))) return false;
+  ++removed_run_folders;
+  return true;
+}
+
+bool FakeScriptHost::CanCreateFilesIn(std::u16string_view folder) {
+  std::u16string p(folder);
+  while (!p.empty() && p.back() == Separator()) p.pop_back();
+  return folders.count(p) > 0 && !read_only_folders.count(p);
 }
 
 }  // namespace zev::platform::testing

@@ -52,6 +52,11 @@ grep -q '^zevctl [0-9]' "$tmp/out" || { echo "FAIL version: $(cat "$tmp/out")"; 
 check 2 "host and queue together" -- "$zevctl" status --host $addr --queue KorvaDelin
 check 2 "host that is not IPv4" -- "$zevctl" clear --host printer.local
 check 2 "no command" -- "$zevctl"
+# Port names the registration scripts would take for their own files; refused before anything
+# runs, so these need no printing system.
+for bad in . .. .hidden; do
+  check 2 "register refuses the port name [$bad]" -- "$zevctl" register --ip 192.168.1.10 --port-name "$bad"
+done
 check 0 "help" -- "$zevctl" --help
 check 0 "subcommand help" -- "$zevctl" print-mode --help
 

@@ -76,7 +76,7 @@ expect_out "what was made" "added print queue KorvaDelin_Office-2 on socket://$s
 check 0 "registering again keeps the port" -- "$zevctl" register --ip $second --port-name Office-2
 check 1 "a port name taken by another address" -- "$zevctl" register --ip 127.0.0.72 --port-name Office-2
 expect_err "names the port" 'the printer port "Office-2" for 127.0.0.72 could not be added'
-for bad in "a b" "x'y" 'x"y' 'a&b' '50%' 'a;rm -rf x' '$(id)'; do
+for bad in "a b" "x'y" 'x"y' 'a&b' '50%' 'a;rm -rf x' '$(id)' . .. .hidden; do
   check 2 "port name [$bad] refused" -- "$zevctl" register --ip $second --port-name "$bad"
 done
 for bad in 300.1.1.1 1.2.3 1.2.3.4.5 "1.2.3.4 " abc; do

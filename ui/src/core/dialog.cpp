@@ -159,9 +159,33 @@ intptr_t Dialog::WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam, boo
     case wm::Close:
       handled = false;  // the dialog manager turns it into command 2
       return 0;
+    case wm::Paint:
+      if (!PaintMinimisedIcon()) handled = false;
+      return 0;
+    case wm::QueryDragIcon:
+      if (icon_ == 0) handled = false;
+      return static_cast<intptr_t>(icon_);
     default:
       return Window::WindowProc(msg, wparam, lparam, handled);
   }
+}
+
+void Dialog::SetIcon(Hicon icon) {
+  icon_ = icon;
+  constexpr uintptr_t kSmall = 0, kBig = 1;
+  SendMessage(wm::SetIcon, kBig, static_cast<intptr_t>(icon));
+  SendMessage(wm::SetIcon, kSmall, static_cast<intptr_t>(icon));
+}
+
+bool Dialog::PaintMinimisedIcon() {
+  Backend& b = backend();
+  if (icon_ == 0 || !b.IsIconic(hwnd())) return false;
+  const Hdc dc = b.BeginPaint(hwnd());
+  b.SendMessage(hwnd(), wm::IconEraseBkgnd, dc, 0);
+  const Point client = b.GetClientSize(hwnd()), size = b.GetIconSize();
+  b.DrawIcon(dc, (client.x - size.x + 1) / 2, (client.y - size.y + 1) / 2, icon_);
+  b.EndPaint(hwnd(), dc);
+  return true;
 }
 
 bool AnswersDirectly(uint32_t msg) {

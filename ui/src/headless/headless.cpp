@@ -32,6 +32,9 @@ struct HeadlessBackend::Node {
   int check = 0;
   std::array<int, 4> ip{-1, -1, -1, -1};  // -1: a blank field
   intptr_t image = 0;
+  // Top-level windows and dialogs.
+  bool iconic = false;
+  Point client;
 
   bool Is(std::u16string_view name) const {
     if (cls.size() != name.size()) return false;
@@ -503,6 +506,7 @@ Hwnd HeadlessBackend::CreateDialogParam(Hmodule module, uint16_t template_id, Hw
   d->handler = handler;
   d->template_id = template_id;
   d->module = module;
+  d->client = {t->cx, t->cy};
   const Hwnd dh = d->hwnd;
   for (const resources::DialogItem& item : t->items) {
     auto c = std::make_unique<Node>();
@@ -596,6 +600,8 @@ bool HeadlessBackend::ShowWindow(Hwnd hwnd, int cmd) {
     }
   } else {
     n->style |= ws::Visible;
+    if (cmd == kSwShowMinimized || cmd == kSwMinimize || cmd == 7 /* SW_SHOWMINNOACTIVE */) n->iconic = true;
+    else if (cmd == kSwShowNormal || cmd == kSwRestore || cmd == 3 /* SW_SHOWMAXIMIZED */) n->iconic = false;
     if (n->kind != Node::Kind::Control) {  // a shown top-level window comes to the front
       RaiseTop(hwnd);
       foreground_ = hwnd;
@@ -735,6 +741,46 @@ void HeadlessBackend::SetDefault(Node& dialog, int id) {
   dialog.default_id = id;
 }
 
+bool HeadlessBackend::IsIconic(Hwnd hwnd) {
+  const Node* n = Find(hwnd);
+  return n && n->iconic;
+}
+
+Point HeadlessBackend::GetClientSize(Hwnd hwnd) {
+  const Node* n = Find(hwnd);
+  return n ? n->client : Point{};
+}
+
+void HeadlessBackend::ResizeClient(Hwnd hwnd, Point size) {
+  if (Node* n = Find(hwnd)) n->client = size;
+}
+
+Hdc HeadlessBackend::BeginPaint(Hwnd hwnd) {
+  if (!Find(hwnd)) return 0;
+  const Hdc dc = next_object_++;
+  paints_[dc] = {hwnd, false};
+  return dc;
+}
+
+void HeadlessBackend::EndPaint(Hwnd hwnd, Hdc dc) {
+  const auto it = paints_.find(dc);
+  if (it == paints_.end() || it->second.hwnd != hwnd) {
+    complaints.push_back("EndPaint without its BeginPaint");
+    return;
+  }
+  paints_.erase(it);
+}
+
+bool HeadlessBackend::DrawIcon(Hdc dc, int x, int y, Hicon icon) {
+  const auto it = paints_.find(dc);
+  if (it == paints_.end()) {
+    complaints.push_back("DrawIcon outside a paint");
+    return false;
+  }
+  drawn_icons.push_back({it->second.hwnd, x, y, icon, it->second.erased});
+  return true;
+}
+
 intptr_t HeadlessBackend::DefaultDialogMessage(Hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   Node* d = Find(hwnd);
   switch (msg) {
@@ -744,6 +790,11 @@ intptr_t HeadlessBackend::DefaultDialogMessage(Hwnd hwnd, uint32_t msg, uintptr_
       if (!cancel || IsWindowEnabled(cancel))
         PostMessage(hwnd, wm::Command, MakeWParam(kIdCancel, bn::Clicked), static_cast<intptr_t>(cancel));
       return 0;
+    }
+    case wm::IconEraseBkgnd: {
+      const auto it = paints_.find(static_cast<Hdc>(wparam));
+      if (it != paints_.end()) it->second.erased = true;
+      return 1;
     }
     case dm::GetDefId:
       return d->default_id ? static_cast<intptr_t>(MakeWParam(static_cast<uint16_t>(d->default_id), dm::HasDefId)) : 0;

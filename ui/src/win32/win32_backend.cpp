@@ -38,6 +38,28 @@ class Win32 final : public Backend {
                                   H(parent), DlgProc, reinterpret_cast<LPARAM>(handler)));
   }
   bool DestroyWindow(Hwnd hwnd) override { return ::DestroyWindow(H(hwnd)) != 0; }
+  bool IsIconic(Hwnd hwnd) override { return ::IsIconic(H(hwnd)) != 0; }
+  Point GetClientSize(Hwnd hwnd) override {
+    RECT r{};
+    ::GetClientRect(H(hwnd), &r);
+    return {r.right - r.left, r.bottom - r.top};
+  }
+  Point GetIconSize() override { return {::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)}; }
+  Hdc BeginPaint(Hwnd hwnd) override {
+    PAINTSTRUCT ps{};
+    const HDC dc = ::BeginPaint(H(hwnd), &ps);
+    paints_[reinterpret_cast<Hdc>(dc)] = ps;
+    return reinterpret_cast<Hdc>(dc);
+  }
+  void EndPaint(Hwnd hwnd, Hdc dc) override {
+    const auto it = paints_.find(dc);
+    if (it == paints_.end()) return;
+    ::EndPaint(H(hwnd), &it->second);
+    paints_.erase(it);
+  }
+  bool DrawIcon(Hdc dc, int x, int y, Hicon icon) override {
+    return ::DrawIcon(reinterpret_cast<HDC>(dc), x, y, reinterpret_cast<HICON>(icon)) != 0;
+  }
   bool IsWindow(Hwnd hwnd) override { return hwnd != 0 && ::IsWindow(H(hwnd)) != 0; }
   bool ShowWindow(Hwnd hwnd, int cmd) override { return ::ShowWindow(H(hwnd), cmd) != 0; }
   bool IsWindowVisible(Hwnd hwnd) override { return ::IsWindowVisible(H(hwnd)) != 0; }
@@ -180,6 +202,7 @@ class Win32 final : public Backend {
   }
 
  private:
+  std::unordered_map<Hdc, PAINTSTRUCT> paints_;  // paints begun and not yet ended
   static Msg From(const MSG& m) { return {U(m.hwnd), m.message, m.wParam, m.lParam}; }
   // The last message taken from the queue keeps its time and cursor position.
   MSG To(const Msg& msg) const {

@@ -34,9 +34,15 @@ enum class LogVerdict { NoFailure, Failure };
 // the leading integer of every piece (0 when there is none) must be a success value.
 LogVerdict JudgeResultLog(std::string_view bytes, ResultLog log);
 
-// A port name may hold letters, digits, '.', '-', '_' and ':' only, and fit the 260-byte
-// command buffer: anything else could change the commands it enters.
+// A port name may hold letters, digits, '.', '-', '_' and ':' only, may not begin with '.'
+// (so neither "." nor ".." nor a hidden name, which the scripts' files would take), and must
+// fit the 260-byte command buffer: anything else could change the commands it enters. The
+// delivered scripts check the same rule.
 bool ValidPortName(std::string_view ansi);
+
+// A folder that the Windows scripts' command lines can carry: cmd splits a line at '&' even
+// inside a path, so the script would run only half and leave no result log.
+bool FolderUsableInCommands(std::u16string_view folder);
 
 // The first "<entry less two components>[\v1.0]\powershell.exe" of PSModulePath that exists.
 std::optional<std::u16string> FindPowerShell(std::u16string_view ps_module_path,
@@ -75,9 +81,12 @@ class Registration {
   LogVerdict CheckScriptResultLog(ResultLog log);
 
   enum class Outcome {
-    NotRun,       // no script folder: nothing was run
-    PortFailed,   // the port step failed
-    QueueFailed,  // the queue step's log reports a failure
+    NotRun,              // no script folder: nothing was run
+    FolderNotWritable,   // the scripts could not leave their logs: nothing was run
+    FolderNameUnusable,  // a folder's name would break the command lines: nothing was run
+    CommandTooLong,      // a command of the registration does not fit: nothing was run
+    PortFailed,          // the port step failed
+    QueueFailed,         // the queue step did not start, or its log reports a failure
     Added,
   };
   // Steps 4 to 7 of adding the printer: the script folder, then the Windows 7 branch or the
@@ -92,8 +101,8 @@ class Registration {
   const std::string& last_problem() const { return last_problem_; }
   const Options& options() const { return options_; }
   std::u16string ResultFolder() const;
-  // The file that receives the scripts' output.
-  std::optional<std::u16string> OutputLogPath();
+  // What the last script printed (standard output and error), as far as it was kept.
+  const std::string& last_output() const { return last_output_; }
 
  private:
   std::u16string Join(std::u16string_view folder, std::u16string_view name) const;
@@ -104,6 +113,8 @@ class Registration {
   platform::System& system_;
   Options options_;
   std::string last_problem_;
+  std::string last_output_;
+  bool last_started_ = false;  // the last ExecCmd got as far as starting the interpreter
 };
 
 }  // namespace zev::navi

@@ -8,6 +8,9 @@
 // POSIX: the same on POSIX files and posix_spawn. There is no system-wide profile folder or
 // TEMP variable: ALLUSERSPROFILE falls back to the user's data folder ($XDG_DATA_HOME, else
 // ~/.local/share) and TEMP to $TMPDIR, else /tmp. No Windows version is ever reported.
+// The temporary folder is shared by every user there, so each run of the one-line script
+// gets a folder of its own in it (mode 0700) and its files are created exclusively, never
+// through a link.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -54,8 +57,9 @@ class ScriptHost {
   // A file or folder of that name exists.
   virtual bool PathFileExists(std::u16string_view path) = 0;
 
-  // A new, empty file (replacing any) for reading and writing, shared for both, whose handle
-  // a started process inherits; 0 with *error set when it cannot be created.
+  // A new, empty file for reading and writing, shared for both, whose handle a started process
+  // inherits; 0 with *error set when it cannot be created. Windows replaces an existing file;
+  // POSIX creates it exclusively (an existing file or link of that name is an error).
   virtual Handle CreateFile(std::u16string_view path, uint32_t* error) = 0;
   virtual bool WriteFile(Handle file, std::string_view bytes, uint32_t* error) = 0;
   virtual void FlushFileBuffers(Handle file) = 0;
@@ -72,6 +76,15 @@ class ScriptHost {
   virtual bool GetExitCodeProcess(Handle process, uint32_t* code) = 0;
   // Ends the process and whatever it started.
   virtual bool TerminateProcess(Handle process) = 0;
+
+  // A new folder of this run's own inside `parent`, only its owner may enter it (POSIX: mode
+  // 0700, unique name); its path without a trailing separator, or nullopt with *error set.
+  virtual std::optional<std::u16string> CreateRunFolder(std::u16string_view parent,
+                                                        uint32_t* error) = 0;
+  // Removes a folder made by CreateRunFolder with the files in it, following no link.
+  virtual bool RemoveRunFolder(std::u16string_view folder) = 0;
+  // Whether this process can create files in `folder` (checked by creating and removing one).
+  virtual bool CanCreateFilesIn(std::u16string_view folder) = 0;
 
   // Opens the file for reading and update and returns every byte; nullopt when it cannot be
   // opened so (missing, a folder, not writable).

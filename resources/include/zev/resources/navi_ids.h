@@ -56,6 +56,10 @@
 #define IDS_SETTINGS_TOO_LONG 118
 #define IDS_CHOOSE_NETWORK 119
 #define IDS_CANNOT_SEND_TEXT 120
+/* Registrations refused before any script runs, since their logs could not be trusted */
+#define IDS_LOG_FOLDER_NOT_WRITABLE 121
+#define IDS_FOLDER_NAME_UNUSABLE 122
+#define IDS_COMMAND_TOO_LONG 123
 /* The rows of the address choice */
 #define IDS_USE_DHCP 200
 #define IDS_FIXED_ADDRESS 201

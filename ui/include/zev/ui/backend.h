@@ -81,6 +81,17 @@ class Backend {
   // The handler of one of our windows or dialogs; null for controls and foreign windows.
   virtual MessageHandler* GetHandler(Hwnd hwnd) = 0;
 
+  // ---- painting ----
+  virtual bool IsIconic(Hwnd hwnd) = 0;
+  // The client area's width and height.
+  virtual Point GetClientSize(Hwnd hwnd) = 0;
+  // The system's icon size (SM_CXICON, SM_CYICON).
+  virtual Point GetIconSize() = 0;
+  // A paint of the window's invalid part: BeginPaint, then drawing, then EndPaint.
+  virtual Hdc BeginPaint(Hwnd hwnd) = 0;
+  virtual void EndPaint(Hwnd hwnd, Hdc dc) = 0;
+  virtual bool DrawIcon(Hdc dc, int x, int y, Hicon icon) = 0;
+
   // ---- message loop ----
   // Waits for the next message; false for WM_QUIT (or, headless, when nothing can happen
   // any more: `msg.message` is then 0).

@@ -112,6 +112,11 @@ class Dialog : public Window {
 
   bool PreTranslateMessage(Msg& msg) override;
 
+  // The window's big and small icon; it is also drawn centred in the client area while the
+  // window is minimised and is the image dragged for it (WM_QUERYDRAGICON).
+  void SetIcon(Hicon icon);
+  Hicon icon() const { return icon_; }
+
  protected:
   intptr_t WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam, bool& handled) override;
   // true lets the dialog manager give the first control the focus.
@@ -122,7 +127,11 @@ class Dialog : public Window {
   virtual void OnCancel();
 
  private:
+  // Paints the icon when minimised; false leaves the paint to the system.
+  bool PaintMinimisedIcon();
+
   uint16_t template_id_;
+  Hicon icon_ = 0;
   bool modal_ = false;
   bool ended_ = false;
   intptr_t result_ = -1;

@@ -63,6 +63,14 @@ struct ShownDialog {
   bool modal = false;
 };
 
+// An icon drawn into a window's paint, and whether its background was erased first.
+struct DrawnIcon {
+  Hwnd hwnd = 0;
+  int x = 0, y = 0;
+  Hicon icon = 0;
+  bool erased_first = false;
+};
+
 struct TrayIcon {
   Hwnd owner = 0;
   uint32_t id = 0;
@@ -130,6 +138,12 @@ class HeadlessBackend final : public Backend {
   std::vector<ShownDialog> dialogs;  // every dialog created, in order
   // Every repaint asked for (InvalidateRect): the window and whether it is erased first.
   std::vector<std::pair<Hwnd, bool>> repaints;
+  // Every icon drawn in a paint.
+  std::vector<DrawnIcon> drawn_icons;
+  // The system's icon size, and a window's client size (a dialog starts with its template's
+  // size in dialog units, which stand for pixels here).
+  Point icon_size{32, 32};
+  void ResizeClient(Hwnd hwnd, Point size);
   // Things a real system would have refused or a person could not have done.
   std::vector<std::string> complaints;
 
@@ -180,6 +194,12 @@ class HeadlessBackend final : public Backend {
   Hwnd SetFocus(Hwnd hwnd) override;
   Hwnd GetFocus() override { return focus_; }
   bool SetForegroundWindow(Hwnd hwnd) override;
+  bool IsIconic(Hwnd hwnd) override;
+  Point GetClientSize(Hwnd hwnd) override;
+  Point GetIconSize() override { return icon_size; }
+  Hdc BeginPaint(Hwnd hwnd) override;
+  void EndPaint(Hwnd hwnd, Hdc dc) override;
+  bool DrawIcon(Hdc dc, int x, int y, Hicon icon) override;
   bool InvalidateRect(Hwnd hwnd, bool erase) override;
   bool PostMessage(Hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
   intptr_t SendMessage(Hwnd hwnd, uint32_t msg, uintptr_t wparam, intptr_t lparam) override;
@@ -264,6 +284,11 @@ class HeadlessBackend final : public Backend {
   std::map<Hmenu, MenuObject> menus_;
   std::map<Hicon, std::pair<Hmodule, uint16_t>> icons_;
   std::vector<TrayIcon> tray_;
+  struct Paint {
+    Hwnd hwnd;
+    bool erased;
+  };
+  std::map<Hdc, Paint> paints_;
   std::vector<std::unique_ptr<DialogProcHandler>> pages_;
   int wait_depth_ = 0;
   int wait_count_ = 0;

@@ -32,6 +32,7 @@ using Hwnd = uintptr_t;     // a window (0: none)
 using Hmenu = uintptr_t;    // a menu
 using Hmodule = uintptr_t;  // a module whose resources are used
 using Hicon = uintptr_t;    // an icon
+using Hdc = uintptr_t;      // a device context being painted
 
 struct Point {
   int32_t x = 0, y = 0;
@@ -80,6 +81,8 @@ inline constexpr uint32_t NextDlgCtl = 0x0028;
 inline constexpr uint32_t VKeyToItem = 0x002E;
 inline constexpr uint32_t CharToItem = 0x002F;
 inline constexpr uint32_t QueryDragIcon = 0x0037;
+inline constexpr uint32_t IconEraseBkgnd = 0x0027;
+inline constexpr uint32_t SetIcon = 0x0080;
 inline constexpr uint32_t CompareItem = 0x0039;
 inline constexpr uint32_t CtlColorMsgBox = 0x0132;
 inline constexpr uint32_t CtlColorStatic = 0x0138;
@@ -126,7 +129,10 @@ inline constexpr uint32_t ExToolWindow = 0x00000080u;  // an extended style
 // ShowWindow commands.
 inline constexpr int kSwHide = 0;
 inline constexpr int kSwShowNormal = 1;
+inline constexpr int kSwShowMinimized = 2;
 inline constexpr int kSwShow = 5;
+inline constexpr int kSwMinimize = 6;
+inline constexpr int kSwRestore = 9;
 
 // Message boxes: buttons in the low 4 bits, the icon in the next 4.
 namespace mb {

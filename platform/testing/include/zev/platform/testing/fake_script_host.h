@@ -40,6 +40,9 @@ class FakeScriptHost final : public ScriptHost {
   bool GetExitCodeProcess(Handle process, uint32_t* code) override;
   bool TerminateProcess(Handle process) override;
   std::optional<std::string> ReadFileForUpdate(std::u16string_view path) override;
+  std::optional<std::u16string> CreateRunFolder(std::u16string_view parent, uint32_t* error) override;
+  bool RemoveRunFolder(std::u16string_view folder) override;
+  bool CanCreateFilesIn(std::u16string_view folder) override;
 
   // Adds a folder and every folder above it.
   void AddFolder(std::u16string_view path);
@@ -51,6 +54,7 @@ class FakeScriptHost final : public ScriptHost {
   std::set<std::u16string> folders;             // without a trailing separator
   std::set<std::u16string> read_only;           // files that cannot be opened for update
   std::set<std::u16string> fail_create;         // files that cannot be created
+  std::set<std::u16string> read_only_folders;   // folders nobody may create files in
   bool fail_make_folders = false;
   bool fail_write = false;
   bool fail_start = false;
@@ -62,6 +66,8 @@ class FakeScriptHost final : public ScriptHost {
   std::vector<Run> runs;
   std::vector<std::pair<std::u16string, std::u16string>> copies;  // from, to
   std::vector<uint32_t> wait_timeouts;
+  std::vector<std::u16string> run_folders;  // made by CreateRunFolder, in order
+  int removed_run_folders = 0;
   int terminated = 0;
   int open_handles = 0;
 
