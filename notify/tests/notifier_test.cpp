@@ -311,7 +311,12 @@ TEST_F(Notifier, DialogListsTheErrorsInOrderAndFollowsThePolls) {
 
 TEST_F(Notifier, SixRevisionLinesInOrder) {
   Poll({true, 0x01, {}});
+  login.system.code_pages.clear();
   tray().SendMessage(ui::wm::Command, ID_SHOW_STATUS);
+  // The values are single-byte text of the thread's code page, not the system's.
+  ASSERT_FALSE(login.system.code_pages.empty());
+  for (platform::AnsiCodePage page : login.system.code_pages)
+    EXPECT_EQ(page, platform::AnsiCodePage::Thread);
   EXPECT_EQ(U8(hb.Items(StatusDialog(), IDC_REVISION_LIST)),
             (std::vector<std::string>{
                 "[型番] KorvaDelin                      ",
