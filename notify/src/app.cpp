@@ -38,7 +38,7 @@ bool CZadavoVavuduApp::InitInstance() {
 
   backend().InitCommonControls(ui::kIccClassicClasses);
 
-  auto status = std::make_unique<TrunekStatusDlg>(*this, p_.comm.status_block);
+  auto status = std::make_unique<TrunekStatusDlg>(*this, p_.comm.status_block, p_.system);
   tray_ = std::make_unique<CMyApplicationTrayWnd>(*this, p_.comm, std::move(status));
   if (!tray_->CreateEx(ui::ws::ExToolWindow, kTrayWindowTitle, 0)) {
     tray_.reset();

@@ -32,7 +32,8 @@ std::optional<uint16_t> ErrorNotifier::Consider(const comm::StatusBlock& block,
   return std::nullopt;
 }
 
-PollOutcome Poll(comm::NotifyComm& comm, ErrorNotifier& notifier, const comm::StringLoader& load) {
+PollOutcome Poll(comm::NotifyComm& comm, ErrorNotifier& notifier, const comm::StringLoader& load,
+                 const std::function<void()>& on_valid) {
   PollOutcome out;
   out.request_ok = BidiComGetPrinterStatus(comm) == 1;
   if (!out.request_ok) {
@@ -40,7 +41,9 @@ PollOutcome Poll(comm::NotifyComm& comm, ErrorNotifier& notifier, const comm::St
     return out;
   }
   out.valid = comm::IsStatusValid(comm.status_block);
-  if (out.valid) out.announce = notifier.Consider(comm.status_block, load);
+  if (!out.valid) return out;
+  if (on_valid) on_valid();
+  out.announce = notifier.Consider(comm.status_block, load);
   return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include "zev/comm/status.h"
 #include "zev/notify/tray_wnd.h"
-#include "zev/platform/language.h"
 #include "zev/resources/notify_ids.h"
 
 namespace zev::notify {
@@ -21,8 +20,9 @@ class ListBoxLines final : public comm::TextList {
 
 }  // namespace
 
-TrunekStatusDlg::TrunekStatusDlg(ui::Application& app, const comm::StatusBlock& block)
-    : ui::Dialog(app, IDD_STATUS), block_(block) {}
+TrunekStatusDlg::TrunekStatusDlg(ui::Application& app, const comm::StatusBlock& block,
+                                 platform::System& system)
+    : ui::Dialog(app, IDD_STATUS), block_(block), system_(system) {}
 
 void TrunekStatusDlg::Show(CMyApplicationTrayWnd* tray) {
   tray_ = tray;
@@ -60,7 +60,10 @@ void TrunekStatusDlg::RebuildRevisionList() {
   ListBoxLines list(Item(IDC_REVISION_LIST));
   comm::BuildRevisionList(
       block_, comm::MessageColumn::Notifier, [this](uint32_t id) { return app().LoadString(id); },
-      [](std::string_view ansi) { return platform::AnsiToWide(ansi); }, list);
+      [this](std::string_view ansi) {
+        return system_.AnsiToWide(ansi, platform::AnsiCodePage::Thread);
+      },
+      list);
 }
 
 bool TrunekStatusDlg::OnCommand(uint16_t id, uint16_t, ui::Hwnd) {

@@ -78,16 +78,12 @@ void CMyApplicationTrayWnd::OnTimer(uintptr_t id) {
 }
 
 void CMyApplicationTrayWnd::Poll() {
-  if (BidiComGetPrinterStatus(comm_) == 0) {
-    // Errors still there when the printer answers again count as new.
-    notifier_.Clear();
-    return;
-  }
-  if (!comm::IsStatusValid(comm_.status_block)) return;
-  if (status_dialog_->is_open()) status_dialog_->Refresh();
-  const auto id = notifier_.Consider(comm_.status_block,
-                                     [this](uint32_t s) { return app().LoadString(s); });
-  if (id) ShowBalloon(IDS_APP_TITLE, *id);
+  const PollOutcome out = notify::Poll(
+      comm_, notifier_, [this](uint32_t s) { return app().LoadString(s); },
+      [this] {
+        if (status_dialog_->is_open()) status_dialog_->Refresh();
+      });
+  if (out.announce) ShowBalloon(IDS_APP_TITLE, *out.announce);
 }
 
 intptr_t CMyApplicationTrayWnd::WindowProc(uint32_t msg, uintptr_t wparam, intptr_t lparam,

@@ -1,5 +1,5 @@
-// The balloon rule as a table of polls: what each poll announces, with the notifier's own
-// Japanese texts.
+// The balloon rule as a table of polls through the notifier's poll: what each poll
+// announces, with the notifier's own Japanese texts.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -19,19 +19,25 @@ std::optional<std::u16string> Japanese(uint32_t id) {
 
 std::string Show(std::optional<uint16_t> id) { return id ? std::to_string(*id) : "none"; }
 
-// Runs the polls through the rule and returns what each one announced.
-std::vector<std::optional<uint16_t>> RunPolls(const std::vector<PollStep>& steps,
-                                         const comm::StringLoader& load = Japanese) {
+// Runs the polls through the notifier's poll against a printer that answers as each step
+// says, and returns what each one announced. Every outcome is checked against its step: the
+// request, the block's validity, and `on_valid` called exactly for a valid block.
+std::vector<std::optional<uint16_t>> RunPolls(const PollCase& c,
+                                              const comm::StringLoader& load = Japanese) {
+  FakeNotifierPlatform fakes;
+  comm::NotifyComm comm(fakes.comm());
+  comm.GetPrinterName();
   ErrorNotifier n;
   std::vector<std::optional<uint16_t>> out;
-  for (const PollStep& s : steps) {
-    if (!s.ok) {
-      n.Clear();  // a failed request
-      out.push_back(std::nullopt);
-      continue;
-    }
-    const comm::StatusBlock block = MakeBlock(s);
-    out.push_back(comm::IsStatusValid(block) ? n.Consider(block, load) : std::nullopt);
+  for (size_t i = 0; i < c.steps.size(); ++i) {
+    const PollStep& s = c.steps[i];
+    Answer(fakes.sockets, s);
+    int on_valid = 0;
+    const PollOutcome o = Poll(comm, n, load, [&] { ++on_valid; });
+    EXPECT_EQ(o.request_ok, s.ok) << c.name << ", poll " << i + 1;
+    EXPECT_EQ(o.valid, s.ok && s.valid) << c.name << ", poll " << i + 1;
+    EXPECT_EQ(on_valid, o.valid ? 1 : 0) << c.name << ", poll " << i + 1;
+    out.push_back(o.announce);
   }
   return out;
 }
@@ -40,7 +46,7 @@ TEST(BalloonRule, Table) {
   for (const PollCase& c : BalloonCases()) {
     std::vector<std::optional<uint16_t>> want;
     for (const PollStep& s : c.steps) want.push_back(s.announce);
-    const auto got = RunPolls(c.steps);
+    const auto got = RunPolls(c);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i)
       EXPECT_EQ(Show(got[i]), Show(want[i])) << c.name << ", poll " << i + 1;

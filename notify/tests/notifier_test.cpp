@@ -57,34 +57,19 @@ class FakeMutex final : public platform::NamedMutex {
 };
 
 // One login: the printer, the fakes and the window system, shared by every instance.
-struct Login {
-  platform::testing::FakeEventLog log;
-  platform::testing::FakeSystem system;
-  platform::testing::FakeSockets sockets;
-  platform::testing::FakeSpooler spooler;
-  platform::testing::FakeLocalPort local;
+struct Login : FakeNotifierPlatform {
   platform::testing::FakeLanguageSource language{0x0411, 0x0411};
   FakeMutex mutex;
   ui::HeadlessBackend hb{resources::ResImage::FromStatic(resources::BuiltinRes(resources::Module::Notify))};
 
-  Login() {
-    spooler.AddQueue(u"KorvaDelin", u"IP_192.168.10.50");
-    spooler.SetHostName(u"IP_192.168.10.50", u"192.168.10.50");
-    Printer({true, 0x01, {}});
-  }
   // What the printer answers from now on.
-  void Printer(const PollStep& s) {
-    sockets.fail_connect = !s.ok;
-    const comm::StatusBlock b = MakeBlock(s);
-    sockets.reply.assign(b.begin(), b.end());
-  }
+  void Printer(const PollStep& s) { Answer(sockets, s); }
 };
 
 class Instance {
  public:
   explicit Instance(Login& l)
-      : comm(comm::CommPlatform{l.log, l.system, l.sockets, l.spooler, l.local}),
-        app(l.hb, NotifyPlatform{comm, l.system, l.language, l.mutex}) {}
+      : comm(l.comm()), app(l.hb, NotifyPlatform{comm, l.system, l.language, l.mutex}) {}
   comm::NotifyComm comm;
   CZadavoVavuduApp app;
 };
@@ -311,7 +296,12 @@ TEST_F(Notifier, DialogListsTheErrorsInOrderAndFollowsThePolls) {
 
 TEST_F(Notifier, SixRevisionLinesInOrder) {
   Poll({true, 0x01, {}});
+  login.system.code_pages.clear();
   tray().SendMessage(ui::wm::Command, ID_SHOW_STATUS);
+  // The values are single-byte text of the thread's code page, not the system's.
+  ASSERT_FALSE(login.system.code_pages.empty());
+  for (platform::AnsiCodePage page : login.system.code_pages)
+    EXPECT_EQ(page, platform::AnsiCodePage::Thread);
   EXPECT_EQ(U8(hb.Items(StatusDialog(), IDC_REVISION_LIST)),
             (std::vector<std::string>{
                 "[型番] KorvaDelin                      ",
@@ -417,10 +407,47 @@ TEST_F(Notifier, BalloonWithoutAnIconIsSkipped) {
   EXPECT_TRUE(tray().notifier().notified(19));
 }
 
-TEST_F(Notifier, SetIconSendsTheIconOnlyWhenItChangesAndCutsTheTip) {
+// What the notifier hands to the shell, before the shell cuts anything itself.
+TEST_F(Notifier, TrayRecordsAsSent) {
+  ASSERT_FALSE(hb.notify_icon_calls.empty());
+  const auto& [add_op, add] = hb.notify_icon_calls.front();
+  EXPECT_EQ(add_op, ui::NotifyOp::Add);
+  EXPECT_EQ(add.flags, ui::nif::Message | ui::nif::Icon | ui::nif::Tip);
+  EXPECT_EQ(add.hwnd, tray_hwnd());
+  EXPECT_EQ(add.id, 128u);
+  EXPECT_EQ(add.callback_message, 0x8064u);
+  EXPECT_EQ(hb.IconId(add.icon), 128);
+  EXPECT_EQ(U8(add.tip), "KorvaDelin Notify");
+
+  // The icon it already shows is not sent again; a tip is cut to its field.
+  hb.notify_icon_calls.clear();
   const std::u16string long_tip(300, u'あ');
   EXPECT_TRUE(tray().SetIcon(ui::NotifyOp::Modify, tray().current_icon(), &long_tip));
+  EXPECT_TRUE(tray().SetIcon(ui::NotifyOp::Modify));
+  ASSERT_EQ(hb.notify_icon_calls.size(), 2u);
+  EXPECT_EQ(hb.notify_icon_calls[0].second.flags, ui::nif::Message | ui::nif::Tip);
+  EXPECT_EQ(hb.notify_icon_calls[0].second.tip, long_tip.substr(0, 127));
+  EXPECT_EQ(hb.notify_icon_calls[1].second.flags, ui::nif::Message);
   EXPECT_EQ(hb.tray_icons()[0].tip.size(), 127u);
+
+  // A balloon: NIF_INFO | NIF_MESSAGE with the title and the text.
+  hb.notify_icon_calls.clear();
+  Poll({true, 0x01, {19}});
+  ASSERT_EQ(hb.notify_icon_calls.size(), 1u);
+  const auto& [balloon_op, balloon] = hb.notify_icon_calls[0];
+  EXPECT_EQ(balloon_op, ui::NotifyOp::Modify);
+  EXPECT_EQ(balloon.flags, 0x11u);
+  EXPECT_EQ(balloon.id, 128u);
+  EXPECT_EQ(U8(balloon.info_title), "KorvaDelin Notify");
+  EXPECT_EQ(U8(balloon.info), "紙詰まりを検知しました。");
+
+  // Deleting sends only the window, the id and the callback, and forgets the icon.
+  hb.notify_icon_calls.clear();
+  EXPECT_TRUE(tray().SetIcon(ui::NotifyOp::Delete));
+  ASSERT_EQ(hb.notify_icon_calls.size(), 1u);
+  EXPECT_EQ(hb.notify_icon_calls[0].first, ui::NotifyOp::Delete);
+  EXPECT_EQ(hb.notify_icon_calls[0].second.flags, ui::nif::Message);
+  EXPECT_EQ(tray().current_icon(), 0u);
 }
 
 }  // namespace

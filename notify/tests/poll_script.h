@@ -1,11 +1,14 @@
-// Polls as tests describe them, and the table of the balloon rule that both the rule's own
-// test and the tray window's test run.
+// Polls as tests describe them, the table of the balloon rule that both the poll's own test
+// and the tray window's test run, and a network printer that answers as a poll step says.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "zev/comm/dispatch.h"
 #include "zev/comm/protocol.h"
+#include "zev/platform/testing/fake.h"
+#include "zev/platform/testing/fake_spooler.h"
 
 namespace zev::notify {
 
@@ -43,6 +46,31 @@ inline comm::StatusBlock MakeBlock(const PollStep& s) {
   for (int e : s.errors) b[161 + static_cast<size_t>(e / 8)] |= static_cast<uint8_t>(1u << (e % 8));
   return b;
 }
+
+// The printer behind the fake sockets answers as `s` says from now on: no connection when
+// the request is to fail, else the step's block.
+inline void Answer(platform::testing::FakeSockets& sockets, const PollStep& s) {
+  sockets.fail_connect = !s.ok;
+  const comm::StatusBlock b = MakeBlock(s);
+  sockets.reply.assign(b.begin(), b.end());
+}
+
+// The fakes behind one notifier's dispatcher, with the printer's network queue in the
+// spooler.
+struct FakeNotifierPlatform {
+  platform::testing::FakeEventLog log;
+  platform::testing::FakeSystem system;
+  platform::testing::FakeSockets sockets;
+  platform::testing::FakeSpooler spooler;
+  platform::testing::FakeLocalPort local;
+
+  FakeNotifierPlatform() {
+    spooler.AddQueue(u"KorvaDelin", u"IP_192.168.10.50");
+    spooler.SetHostName(u"IP_192.168.10.50", u"192.168.10.50");
+    Answer(sockets, {true, 0x01, {}});
+  }
+  comm::CommPlatform comm() { return comm::CommPlatform{log, system, sockets, spooler, local}; }
+};
 
 inline std::vector<PollCase> BalloonCases() {
   return {

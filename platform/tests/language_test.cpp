@@ -1,10 +1,14 @@
 #include "zev/platform/language.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdlib>
 #include <map>
 
+#include "zev/platform/system.h"
 #include "zev/platform/testing/language_fake.h"
 
 namespace zev::platform {
@@ -123,7 +127,29 @@ TEST_F(PosixEnvironment, NoLocaleVariablesMeanNoUserLanguage) {
 TEST(AnsiText, AsciiRoundTripsAndEmptyIsEmpty) {
   EXPECT_EQ(AnsiToWide("KD-80 v1.02"), std::u16string(u"KD-80 v1.02"));
   EXPECT_EQ(AnsiToWide(""), std::u16string());
+  for (AnsiCodePage page : {AnsiCodePage::System, AnsiCodePage::Thread}) {
+    EXPECT_EQ(NativeSystem().AnsiToWide("KD-80 v1.02", page), std::u16string(u"KD-80 v1.02"));
+    EXPECT_EQ(NativeSystem().AnsiToWide("", page), std::u16string());
+  }
 }
+
+#ifdef _WIN32
+// The thread's code page is that of the thread's locale, which can differ from the system's.
+TEST(AnsiText, ThreadCodePageFollowsTheThreadLocale) {
+  if (::GetACP() == 932) GTEST_SKIP() << "the system's code page is Japanese already";
+  const LCID before = ::GetThreadLocale();
+  const LCID japanese = MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT);
+  ASSERT_TRUE(::SetThreadLocale(japanese));
+  const std::string shift_jis = "\x83\x65\x83\x58\x83\x67";  // "テスト" in code page 932
+  const auto thread = NativeSystem().AnsiToWide(shift_jis, AnsiCodePage::Thread);
+  const auto system = NativeSystem().AnsiToWide(shift_jis, AnsiCodePage::System);
+  const auto free_function = AnsiToWide(shift_jis);
+  ::SetThreadLocale(before);
+  EXPECT_EQ(thread, std::u16string(u"テスト"));
+  EXPECT_NE(system, std::u16string(u"テスト"));
+  EXPECT_EQ(free_function, system) << "the plain conversion keeps the system's code page";
+}
+#endif
 
 }  // namespace
 }  // namespace zev::platform

@@ -1,6 +1,6 @@
 // zevctl watch: polls the printer the way the tray notifier does (the same dispatcher, the
-// same balloon rule, the same texts) and prints each announcement as one line; with
-// --notify it also raises a desktop notification.
+// same poll and balloon rule, the same texts) and prints each announcement as one line (at
+// most one per poll); with --notify it also raises a desktop notification.
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -72,6 +72,7 @@ int RunWatch(const WatchOptions& o) {
   std::signal(SIGTERM, OnStopSignal);
   zev::notify::ErrorNotifier notifier;
   int answering = -1;  // unknown, no, yes: said on stderr when it changes
+  bool reached = false;  // some poll got an answer
   for (int n = 0; !g_stop && (o.count == 0 || n < o.count); ++n) {
     if (n > 0) Wait(o.interval);
     if (g_stop) break;
@@ -84,6 +85,7 @@ int RunWatch(const WatchOptions& o) {
     }
     if (answering == 0) std::cerr << "zevctl: the printer answers again\n";
     answering = 1;
+    reached = true;
     if (!poll.announce) continue;
     const std::string text = zev::platform::Utf16ToUtf8(load(*poll.announce).value_or(u""));
     std::cout << TerminalText(text) << std::endl;
@@ -92,6 +94,9 @@ int RunWatch(const WatchOptions& o) {
       desktop.reset();  // said once; the lines go on
     }
   }
+  // A counted run is a check of the printer: one that never reached it failed (the reason
+  // is already on stderr). A run until stopped ends as the person chose.
+  if (o.count > 0 && !reached) return kExitFailed;
   return kExitOk;
 }
 
@@ -100,7 +105,10 @@ int RunWatch(const WatchOptions& o) {
 void AddWatchCommand(CLI::App& app, Action& action) {
   auto o = std::make_shared<WatchOptions>();
   CLI::App* cmd = app.add_subcommand(
-      "watch", "Poll the printer like the tray notifier and print each new error as one line");
+      "watch",
+      "Poll the printer like the tray notifier and print its announcements, one line each: at "
+      "most one per poll, the last new error in bit order that is not paper-out; paper-out only "
+      "when it is the only news");
   auto* host = cmd->add_option("--host", o->host, "IPv4 address of a network printer (port 9100)")
                    ->check(CLI::ValidIPV4);
   auto* queue = cmd->add_option("--queue", o->queue,
@@ -109,7 +117,9 @@ void AddWatchCommand(CLI::App& app, Action& action) {
   host->excludes(queue);
   cmd->add_option("--interval", o->interval, "Seconds between polls (default 10; the first poll is at once)")
       ->check(CLI::Range(0.05, 86400.0));
-  cmd->add_option("--count", o->count, "Stop after this many polls (default: until interrupted)")
+  cmd->add_option("--count", o->count,
+                  "Stop after this many polls (default: until interrupted); exit 1 when none of "
+                  "them reached the printer, 0 when at least one did")
       ->check(CLI::Range(1, 1000000000));
   cmd->add_option("--lang", o->lang, "Language of the texts: ja, zh or en (default: the user's UI language)")
       ->check(CLI::IsMember({"ja", "zh", "en"}));

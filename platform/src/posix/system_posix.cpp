@@ -49,6 +49,9 @@ class PosixSystem final : public System {
     out = Utf16ToUtf8(text);
     return true;
   }
+  std::optional<std::u16string> AnsiToWide(std::string_view text, AnsiCodePage) override {
+    return Utf8ToUtf16(text);
+  }
   int AppendToFile(std::u16string_view path, std::string_view bytes) override {
     FILE* f = std::fopen(Utf16ToUtf8(path).c_str(), "ab");
     if (!f) return errno;

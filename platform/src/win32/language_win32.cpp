@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "zev/platform/language.h"
+#include "zev/platform/system.h"
 
 namespace zev::platform {
 namespace {
@@ -19,15 +20,7 @@ LanguageSource& NativeLanguageSource() {
 }
 
 std::optional<std::u16string> AnsiToWide(std::string_view text) {
-  if (text.empty()) return std::u16string();
-  const int len = static_cast<int>(text.size());
-  const int need = ::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), len, nullptr, 0);
-  if (need <= 0) return std::nullopt;
-  std::u16string out(static_cast<size_t>(need), u'\0');
-  if (::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, text.data(), len,
-                            reinterpret_cast<wchar_t*>(out.data()), need) != need)
-    return std::nullopt;
-  return out;
+  return NativeSystem().AnsiToWide(text, AnsiCodePage::System);
 }
 
 std::optional<std::map<uint16_t, std::u16string>> SystemLoadLibraryStrings(

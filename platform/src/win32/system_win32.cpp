@@ -43,6 +43,18 @@ class Win32System final : public System {
     out.assign(static_cast<size_t>(need), '\0');
     return ::WideCharToMultiByte(CP_ACP, 0, src, len, out.data(), need, nullptr, nullptr) == need;
   }
+  std::optional<std::u16string> AnsiToWide(std::string_view text, AnsiCodePage page) override {
+    if (text.empty()) return std::u16string();
+    const UINT cp = page == AnsiCodePage::Thread ? CP_THREAD_ACP : CP_ACP;
+    const int len = static_cast<int>(text.size());
+    const int need = ::MultiByteToWideChar(cp, MB_PRECOMPOSED, text.data(), len, nullptr, 0);
+    if (need <= 0) return std::nullopt;
+    std::u16string out(static_cast<size_t>(need), u'\0');
+    if (::MultiByteToWideChar(cp, MB_PRECOMPOSED, text.data(), len,
+                              reinterpret_cast<wchar_t*>(out.data()), need) != need)
+      return std::nullopt;
+    return out;
+  }
   int AppendToFile(std::u16string_view path, std::string_view bytes) override {
     const std::u16string p(path);
     HANDLE h = ::CreateFileW(W(p), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,

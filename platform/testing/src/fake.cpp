@@ -13,6 +13,11 @@ bool FakeSystem::WideToAnsi(std::u16string_view text, std::string& out) {
   return true;
 }
 
+std::optional<std::u16string> FakeSystem::AnsiToWide(std::string_view text, AnsiCodePage page) {
+  code_pages.push_back(page);
+  return Utf8ToUtf16(text);
+}
+
 EventLog::Handle FakeEventLog::RegCreateKey(std::u16string_view subkey) {
   ++create_key_calls;
   if (fail_create_key) return 0;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zevctl watch against a simulated printer whose state changes between polls (the state file
 # is rewritten and zevsim reloads it on SIGHUP): the lines it prints are the notifier's
-# announcements, the counted run stops by itself, a signal ends it with 0, and --notify
-# reaches the session bus.
+# announcements, the counted run stops by itself and fails when no poll reached the printer,
+# a signal ends it with 0, --help and the README state the rule, and --notify reaches the
+# session bus.
 set -u
 zevctl=$1
 zevsim=$2
@@ -65,6 +66,41 @@ check 0 "Chinese texts" -- timeout 20 "$zevctl" watch --host $addr --count 1 --l
 [ "$(cat "$tmp/out")" = "检测出卡纸" ] || { echo "FAIL Chinese: $(cat "$tmp/out")"; fails=$((fails + 1)); }
 LANG=ja_JP.UTF-8 LC_ALL= LC_MESSAGES= check 0 "the UI language by default" -- timeout 20 "$zevctl" watch --host $addr --count 1
 [ "$(cat "$tmp/out")" = "紙詰まりを検知しました。" ] || { echo "FAIL default language: $(cat "$tmp/out")"; fails=$((fails + 1)); }
+
+# ---- counted runs that never reach the printer ----
+change 1 "19" ', "fault": {"mode": "refuse"}'
+check 1 "a counted run against a refusing printer fails" -- \
+  timeout 20 "$zevctl" watch --host $addr --interval 0.1 --count 2 --lang en
+[ -s "$tmp/out" ] && { echo "FAIL lines without an answer: $(cat "$tmp/out")"; fails=$((fails + 1)); }
+grep -q "the printer does not answer.*$addr" "$tmp/err" ||
+  { echo "FAIL no reason: $(cat "$tmp/err")"; fails=$((fails + 1)); }
+check 1 "a counted run against an address where nothing listens fails" -- \
+  timeout 20 "$zevctl" watch --host 127.0.0.37 --count 1
+# The first poll is refused, the second answered: one good poll is enough.
+"$zevctl" watch --host $addr --interval 3 --count 2 --lang en >"$tmp/out" 2>"$tmp/err" &
+counted=$!
+for _ in $(seq 100); do grep -q 'does not answer' "$tmp/err" && break; sleep 0.1; done
+change 1 "19"
+wait $counted
+rc=$?
+[ $rc = 0 ] && [ "$(cat "$tmp/out")" = "A paper jam was detected." ] &&
+  echo "ok   a counted run with one good poll ends with 0" ||
+  { echo "FAIL exit $rc, out: $(cat "$tmp/out"), err: $(cat "$tmp/err")"; fails=$((fails + 1)); }
+
+# ---- what --help and the README say ----
+rule='at most one per poll, the last new error in bit order that is not paper-out; paper-out only when it is the only news'
+flat() { tr -s ' \n' '  '; }
+help=$("$zevctl" watch --help | flat)
+readme=$(flat <"$(dirname "$0")/../../../README.md")
+for where in help readme; do
+  text=${!where}
+  case $text in *"$rule"*) echo "ok   $where: the announcement rule" ;;
+                *) echo "FAIL $where does not say: $rule"; fails=$((fails + 1)) ;; esac
+  case $text in *"1 when none of them reached the printer"*) echo "ok   $where: the exit code of a counted run" ;;
+                *) echo "FAIL $where does not say when a counted run fails"; fails=$((fails + 1)) ;; esac
+done
+case $help in *"one line per new error"* | *"each new error as one line"*)
+  echo "FAIL help: one line per error"; fails=$((fails + 1)) ;; esac
 
 # ---- usage ----
 check 2 "no interval of 0" -- "$zevctl" watch --host $addr --interval 0

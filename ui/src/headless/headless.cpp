@@ -1171,6 +1171,7 @@ int HeadlessBackend::MessageBox(Hwnd owner, std::u16string_view text, std::u16st
 }
 
 bool HeadlessBackend::ShellNotifyIcon(NotifyOp op, const NotifyIconData& data) {
+  notify_icon_calls.emplace_back(op, data);
   auto it = std::find_if(tray_.begin(), tray_.end(),
                          [&](const TrayIcon& t) { return t.owner == data.hwnd && t.id == data.id; });
   if (op == NotifyOp::Delete) {

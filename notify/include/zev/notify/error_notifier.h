@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "zev/comm/dispatch.h"
@@ -38,8 +39,11 @@ struct PollOutcome {
   std::optional<uint16_t> announce;  // the message id of the balloon, if one is due
 };
 
-// One poll without windows: the request, the flags cleared on failure, the rule on a
-// valid block. The tray window does the same with its dialog refresh in between.
-PollOutcome Poll(comm::NotifyComm& comm, ErrorNotifier& notifier, const comm::StringLoader& load);
+// One poll of the notifier's timer: the request; on failure every flag cleared (errors still
+// there when the printer answers again count as new); on a valid block first `on_valid`
+// (the tray window rebuilds its open status dialog there), then the rule. The tray window
+// and `zevctl watch` both poll through here.
+PollOutcome Poll(comm::NotifyComm& comm, ErrorNotifier& notifier, const comm::StringLoader& load,
+                 const std::function<void()>& on_valid = {});
 
 }  // namespace zev::notify

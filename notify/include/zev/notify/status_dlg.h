@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "zev/comm/protocol.h"
+#include "zev/platform/system.h"
 #include "zev/ui/dialog.h"
 
 namespace zev::notify {
@@ -13,7 +14,8 @@ class CMyApplicationTrayWnd;
 
 class TrunekStatusDlg : public ui::Dialog {
  public:
-  TrunekStatusDlg(ui::Application& app, const comm::StatusBlock& block);
+  // `system` reads the revision values, single-byte text of the thread's code page.
+  TrunekStatusDlg(ui::Application& app, const comm::StatusBlock& block, platform::System& system);
 
   // Opens the dialog, or brings the open one to the front; remembers the tray window for
   // the error confirm. Fresh lists when the last poll brought a valid block.
@@ -35,6 +37,7 @@ class TrunekStatusDlg : public ui::Dialog {
   void ErrorConfirm();
 
   const comm::StatusBlock& block_;
+  platform::System& system_;
   CMyApplicationTrayWnd* tray_ = nullptr;
   uint32_t open_ = 0;
 };

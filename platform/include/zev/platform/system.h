@@ -12,6 +12,12 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// The code page of single-byte text read into wide text.
+enum class AnsiCodePage {
+  System,  // the system's ANSI code page (CP_ACP)
+  Thread,  // the calling thread's ANSI code page (CP_THREAD_ACP)
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -25,6 +31,10 @@ class System {
   // Wide text to the single-byte text the printer and the scripts speak
   // (the ANSI code page on Windows, UTF-8 elsewhere). False when it cannot be converted.
   virtual bool WideToAnsi(std::u16string_view text, std::string& out) = 0;
+  // Single-byte text to wide text through `page`, with precomposed characters on Windows;
+  // elsewhere both pages are UTF-8, ill-formed bytes becoming U+FFFD. nullopt when the
+  // system refuses the conversion.
+  virtual std::optional<std::u16string> AnsiToWide(std::string_view text, AnsiCodePage page) = 0;
   // Appends bytes to a file, creating it when missing. 0, or the error number.
   virtual int AppendToFile(std::u16string_view path, std::string_view bytes) = 0;
   // The running process's id (for a program that announces itself to the script that

@@ -134,6 +134,9 @@ class HeadlessBackend final : public Backend {
   // ---- what the person saw ----
   std::vector<ShownMessageBox> message_boxes;
   std::vector<ShownBalloon> balloons;
+  // Every Shell_NotifyIconW call, with the record as the program sent it (before the shell
+  // cuts the texts to their fields).
+  std::vector<std::pair<NotifyOp, NotifyIconData>> notify_icon_calls;
   std::vector<ShownMenu> menus;
   std::vector<ShownDialog> dialogs;  // every dialog created, in order
   // Every repaint asked for (InvalidateRect): the window and whether it is erased first.

@@ -28,6 +28,8 @@ class FakeSystem final : public System {
   }
   std::u16string ModulePath() override { return module_path; }
   bool WideToAnsi(std::u16string_view text, std::string& out) override;
+  // UTF-8 whatever the page; records the page asked for.
+  std::optional<std::u16string> AnsiToWide(std::string_view text, AnsiCodePage page) override;
   int AppendToFile(std::u16string_view path, std::string_view bytes) override {
     if (append_error != 0) return append_error;
     files[std::u16string(path)] += bytes;
@@ -40,6 +42,7 @@ class FakeSystem final : public System {
   std::map<std::u16string, std::u16string> env;
   std::u16string module_path = u"C:\\Program Files\\KorvaDelin\\test.exe";
   bool ansi_fails = false;
+  std::vector<AnsiCodePage> code_pages;  // the page of every AnsiToWide, in order
   int append_error = 0;
   std::map<std::u16string, std::string> files;
 };
