@@ -52,7 +52,7 @@ else program=$c/"Program Files (x86)"/KorvaDelin; wprogram='C:\Program Files (x8
 settings=$c/ProgramData/TOVRA/ZEV
 # Wine puts even a per-machine package's shortcuts into the user's start menu.
 menus=("$c/ProgramData/Microsoft/Windows/Start Menu/Programs/KorvaDelin"
-       "$c/users/$USER/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KorvaDelin")
+       "$c/users/${USER:-$(id -un)}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KorvaDelin")
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 runkey='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 

@@ -30,8 +30,10 @@ heat() {  # heat DIR GROUP DIRECTORY-REF VAR
 heat "$work/program" ProgramFiles INSTALLDIR ProgramDir >"$work/program.wxs"
 heat "$work/settings" SettingsFiles CommonAppDataFolder SettingsDir >"$work/settings.wxs"
 mkdir -p "$(dirname "$out")"
-wixl -a "$arch" -D Arch="$arch" -D Win64=$win64 -D Version="$version" \
-  -D ProgramDir="$work/program" -D SettingsDir="$work/settings" \
-  -o "$out.tmp" "$here/KorvaDelin.wxs" "$work/program.wxs" "$work/settings.wxs"
+out=$(realpath "$out")
+# wixl takes the files' sources relative to the folder it runs in.
+(cd "$work" && wixl -a "$arch" -D Arch="$arch" -D Win64=$win64 -D Version="$version" \
+  -D ProgramDir=program -D SettingsDir=settings \
+  -o "$out.tmp" "$here/KorvaDelin.wxs" program.wxs settings.wxs)
 "$here/../sign.sh" "$out.tmp"
 mv "$out.tmp" "$out"
