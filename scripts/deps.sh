@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh demo|test|shots
 #   demo   what the demo builds and runs
 #   test   everything scripts/test.sh needs (cross compilers, Wine, an X server for the
-#          window tests, a session bus for desktop notifications, CUPS)
+#          window tests, a session bus for desktop notifications, CUPS, the packaging tools)
 #   shots  test, plus what scripts/screenshots.sh needs (fonts, locales, ImageMagick)
 set -euo pipefail
 job=${1:-test}
@@ -15,7 +15,8 @@ test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w6
            libz-mingw-w64-dev dpkg-dev nasm xz-utils
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
            cups-daemon cups-client cups cups-filters
-           xvfb xauth dbus-daemon dbus-bin locales)
+           xvfb xauth dbus-daemon dbus-bin locales
+           msitools wixl lintian osslsigncode fakeroot openssl)
 shots_only=(imagemagick fonts-noto-cjk fonts-dejavu-core xdotool)
 
 pkgs=("${common[@]}")

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Debian packages from what `cmake --install --component` stages out of a native build:
+#   korvadelin-tools   component Tools
+#   libgrapheltor1     component Runtime (the shared library, SONAME libgrapheltor.so.1)
+#   libgrapheltor-dev  component Development
+# Usage: build-debs.sh BUILD_DIR VERSION OUT_DIR
+# The library dependencies come from dpkg-shlibdeps; files are stripped as Debian's tools
+# strip them; owner root whatever user builds.
+set -euo pipefail
+build=$1 version=$2 out=$3
+here=$(cd "$(dirname "$0")" && pwd)
+arch=$(dpkg --print-architecture)
+maintainer=${ZEV_DEB_MAINTAINER:-KorvaDelin host software <korvadelin@tovra.example>}
+work=$(mktemp -d "${TMPDIR:-/tmp}/zev-deb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+umask 022
+mkdir -p "$out"
+# One date for every changelog: the last commit's, so that the same sources give the same files.
+date=$(git -C "$here" log -1 --format=%cD 2>/dev/null || date -R)
+
+stage() {  # stage PACKAGE COMPONENT
+  local root=$work/$1
+  DESTDIR=$root cmake --install "$build" --prefix /usr --component "$2" >/dev/null
+  find "$root" -type f -name '*.so*' -exec strip --remove-section=.comment --remove-section=.note \
+    --strip-unneeded {} +
+  if [ -d "$root/usr/bin" ]; then
+    find "$root/usr/bin" -type f -exec sh -c 'file -b "$1" | grep -q ELF' _ {} \; \
+      -exec strip --remove-section=.comment --remove-section=.note {} +
+  fi
+  local doc=$root/usr/share/doc/$1
+  mkdir -p "$doc"
+  cp "$here/copyright" "$doc/copyright"
+  printf '%s (%s) unstable; urgency=medium\n\n  * Release %s of the KorvaDelin host software.\n\n -- %s  %s\n' \
+    "$1" "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
+}
+
+# Library dependencies of the ELF files below ROOT, our own library included through shlibs.local.
+shlibdeps() {  # shlibdeps ROOT -> prints the Depends text
+  local files
+  files=$(find "$1" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
+  [ -n "$files" ] || return 0
+  mkdir -p "$work/shlibs/debian"
+  printf 'Source: korvadelin\n\nPackage: korvadelin\nArchitecture: any\n' >"$work/shlibs/debian/control"
+  printf 'libgrapheltor 1 libgrapheltor1 (= %s)\n' "$version" >"$work/shlibs/debian/shlibs.local"
+  # shellcheck disable=SC2086
+  (cd "$work/shlibs" && dpkg-shlibdeps -O -l"$work/libgrapheltor1/usr/lib" $files 2>/dev/null) |
+    sed -n 's/^shlibs:Depends=//p'
+}
+
+control() {  # control PACKAGE DEPENDS
+  local root=$work/$1
+  mkdir -p "$root/DEBIAN"
+  {
+    sed -e "s|@VERSION@|$version|g" -e "s|@DEPENDS@|$2|g" "$here/$1.control" | sed '/^Depends: *$/d' |
+      sed "1a Version: $version\nArchitecture: $arch\nMaintainer: $maintainer\nInstalled-Size: $(du -sk --apparent-size "$root" | cut -f1)"
+  } >"$root/DEBIAN/control"
+  (cd "$root" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | sort -z |
+    xargs -0 -r md5sum) >"$root/DEBIAN/md5sums"
+}
+
+build_deb() {
+  local deb=$out/${1}_${version}_${arch}.deb
+  dpkg-deb --root-owner-group -Zxz --build "$work/$1" "$deb" >/dev/null
+  echo "$deb"
+}
+
+stage libgrapheltor1 Runtime
+stage libgrapheltor-dev Development
+stage korvadelin-tools Tools
+
+control libgrapheltor1 "$(shlibdeps "$work/libgrapheltor1")"
+# Programs built against this library depend on this version or a later one.
+printf 'libgrapheltor 1 libgrapheltor1 (>= %s)\n' "$version" >"$work/libgrapheltor1/DEBIAN/shlibs"
+echo 'activate-noawait ldconfig' >"$work/libgrapheltor1/DEBIAN/triggers"
+control libgrapheltor-dev ""
+control korvadelin-tools "$(shlibdeps "$work/korvadelin-tools")"
+
+for p in libgrapheltor1 libgrapheltor-dev korvadelin-tools; do build_deb $p; done

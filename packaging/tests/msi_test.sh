@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# A Windows Installer package as a user and an administrator meet it, under wine64 in a scratch
+# prefix of its own: a silent install, every file where it must be, the Uninstall entry that the
+# plug-in's version page reads, the Run entry, the start menu, the installed notifier choosing
+# its resource library by UI language, the version page of the installed plug-in; then an
+# upgrade from a lower version, a refused downgrade, and the uninstall, which keeps the user's
+# settings file.
+# Usage: msi_test.sh PACKAGE.msi MINGW64_BUILD_DIR
+#   The build folder gives zev80ui-host.exe and the notifier's test helper, and stages the
+#   lower version's package. ZEV_PACKAGE_WINEPREFIX: the scratch prefix (default
+#   build/packages-wine, made anew). Runs on DISPLAY when set, else on a private Xvfb.
+set -u
+msi=$(realpath "$1") build=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+name=$(basename "$msi" .msi)                 # KorvaDelin-1.0.0-x64
+version=${name#KorvaDelin-}; version=${version%-*}
+arch=${name##*-}
+IFS=. read -r major minor patch <<<"$version"
+want_dword=$(printf '0x%x' $(((major << 24) | (minor << 16) | patch)))
+export ZEV_WINEPREFIX=${ZEV_PACKAGE_WINEPREFIX:-$root/build/packages-wine}
+export WINEPREFIX=$ZEV_WINEPREFIX
+# No menu entries or file associations of the test's prefix in this machine's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+run=$root/scripts/wine-run.sh
+tmp=$(mktemp -d)
+xvfb=
+fails=0
+ok() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; fails=$((fails + 1)); }
+cleanup() {
+  "$run" "$build/notify/zevnotify_wine_helper.exe" close >/dev/null 2>&1
+  /usr/lib/wine/wineserver -k 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x768x24 5>"$tmp/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(cat "$tmp/display")
+fi
+rm -rf "$ZEV_WINEPREFIX"
+"$root/scripts/wine-prefix.sh" >/dev/null 2>&1 || { echo "cannot make the Wine prefix"; exit 1; }
+
+c=$WINEPREFIX/drive_c
+if [ "$arch" = x64 ]; then program=$c/"Program Files"/KorvaDelin; wprogram='C:\Program Files\KorvaDelin'
+else program=$c/"Program Files (x86)"/KorvaDelin; wprogram='C:\Program Files (x86)\KorvaDelin'; fi
+settings=$c/ProgramData/TOVRA/ZEV
+# Wine puts even a per-machine package's shortcuts into the user's start menu.
+menus=("$c/ProgramData/Microsoft/Windows/Start Menu/Programs/KorvaDelin"
+       "$c/users/${USER:-$(id -un)}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KorvaDelin")
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+runkey='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+
+msiexec() {  # msiexec ARGS...: exit code of Wine's msiexec
+  "$run" msiexec "$@" >"$tmp/msiexec.out" 2>&1
+}
+# "NAME VERSION" of each Uninstall entry whose DisplayName is KorvaDelin.
+entries() {
+  "$run" reg query "$uninstall" /s 2>/dev/null | tr -d '\r' | awk '
+    /^HKEY_/ { if (n == "KorvaDelin") print n, v; n = ""; v = ""; next }
+    $1 == "DisplayName" { n = $3 } $1 == "Version" && $2 == "REG_DWORD" { v = $3 }
+    END { if (n == "KorvaDelin") print n, v }'
+}
+run_value() { "$run" reg query "$runkey" /v "KorvaDelin Notify" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'; }
+
+# ---- a silent install on a machine without the product ----
+msiexec /i "$(winpath "$msi")" /qn && ok "silent install exits with 0" || { fail "silent install: exit $?"; cat "$tmp/msiexec.out"; }
+
+expected=(AddPrinterName_net.bat AddPrinterName_net.ps1 AddPrinterPort.bat AddPrinterPort.ps1
+          Driver/zev80ui.dll Grapheltor/Grapheltor.dll Grapheltor/Grapheltor.lib Grapheltor/grapheltor.h
+          Grapheltor/samples/Grapheltor1.xml ZEVNavi.exe ZEVNavi_CN.dll ZEVNavi_EN.dll ZEVNotify.exe
+          ZEVNotify_CN.dll ZEVNotify_EN.dll ZEVSetup_CN.dll printui_dll_net.bat prnport_vbs_Port.bat)
+(cd "$program" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$tmp/installed"
+printf '%s\n' "${expected[@]}" | LC_ALL=C sort >"$tmp/expected"
+if cmp -s "$tmp/installed" "$tmp/expected"; then
+  ok "the program folder holds the programs, their resource libraries and scripts beside them, Grapheltor and the plug-in"
+else
+  fail "program folder differs:"; diff "$tmp/expected" "$tmp/installed"
+fi
+[ -f "$settings/zev80default.ini" ] && ok "zev80default.ini in the settings folder" || fail "no $settings/zev80default.ini"
+head -c 2 "$settings/zev80default.ini" 2>/dev/null | od -An -tx1 | grep -q 'ff fe' ||
+  fail "zev80default.ini is not UTF-16 with its mark"
+shortcuts=$(for m in "${menus[@]}"; do ls "$m" 2>/dev/null; done | sort | tr '\n' ,)
+[ "$shortcuts" = "KorvaDelin Network Setup.lnk,KorvaDelin Notify.lnk," ] &&
+  ok "start menu shortcuts for the network setup and the notifier" || fail "start menu: '$shortcuts'"
+
+got=$(entries)
+[ "$got" = "KorvaDelin $want_dword" ] && ok "one Uninstall entry \"KorvaDelin\", Version $want_dword" ||
+  fail "Uninstall entries: '$got', wanted 'KorvaDelin $want_dword'"
+[ "$(run_value)" = "\"$wprogram\\ZEVNotify.exe\"" ] && ok "the Run entry starts the installed ZEVNotify.exe" ||
+  fail "Run entry: '$(run_value)'"
+
+# ---- the installed notifier, started as the logon would, picks its library by UI language ----
+helper=$build/notify/zevnotify_wine_helper.exe
+for case in "en_US.UTF-8 ZEVNotify_EN.dll" "zh_CN.UTF-8 ZEVNotify_CN.dll" "ja_JP.UTF-8 -"; do
+  read -r lang lib <<<"$case"
+  LANG=$lang LC_ALL=$lang WINEDEBUG=+loaddll "$run" "$program/ZEVNotify.exe" >/dev/null 2>"$tmp/notify.log" &
+  pid=$!
+  if "$run" "$helper" wait-window 30 >/dev/null 2>&1; then
+    loaded=$(grep -o 'ZEVNotify_[A-Z]*\.dll' "$tmp/notify.log" | sort -u | tr '\n' ' ')
+    if [ "$lib" = - ]; then
+      [ -z "$loaded" ] && ok "$lang: ZEVNotify runs on its own resources" || fail "$lang: loaded $loaded"
+    elif grep -qF "$wprogram\\$lib" <(sed 's/\\\\/\\/g' "$tmp/notify.log") && [ "$loaded" = "$lib " ]; then
+      ok "$lang: the installed ZEVNotify runs with $lib from its folder"
+    else
+      fail "$lang: loaded '$loaded'"; grep -i zevnotify "$tmp/notify.log" | head -5
+    fi
+  else
+    fail "$lang: the installed ZEVNotify shows no window"
+  fi
+  "$run" "$helper" close >/dev/null 2>&1
+  for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill $pid 2>/dev/null; wait $pid 2>/dev/null
+done
+
+# ---- the version page of the installed plug-in, from the installer's own entry ----
+LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$run" "$build/oemui/host/zev80ui-host.exe" \
+  --library "$wprogram\\Driver\\zev80ui.dll" --ticks 0 >"$tmp/host.raw" 2>&1
+tr -d '\r' <"$tmp/host.raw" >"$tmp/host"
+if grep -qx "version text: Version $version" "$tmp/host"; then
+  ok "the installed plug-in's version page shows \"Version $version\""
+else
+  fail "version page: $(grep 'version text' "$tmp/host" || tail -3 "$tmp/host")"
+fi
+
+# The user's own settings, as the plug-in writes them.
+printf '[Setting]\r\nPaperNo=0\r\nVoiceGuidance=3\r\n' >"$settings/zev80Setting.Cnf"
+cp "$settings/zev80Setting.Cnf" "$tmp/user-settings"
+
+# ---- uninstall ----
+removed() {  # what uninstall must leave: nothing of ours but the user's settings file
+  local what=$1
+  [ ! -e "$program" ] || fail "$what: the program folder is left: $(cd "$program" && find . -type f | head -3)"
+  for m in "${menus[@]}"; do [ ! -e "$m" ] || fail "$what: the start menu folder is left"; done
+  [ -z "$(run_value)" ] || fail "$what: the Run entry is left"
+  [ -z "$(entries)" ] || fail "$what: the Uninstall entry is left"
+  [ ! -e "$settings/zev80default.ini" ] || fail "$what: zev80default.ini is left"
+  cmp -s "$settings/zev80Setting.Cnf" "$tmp/user-settings" && ok "$what keeps zev80Setting.Cnf as it was" ||
+    fail "$what: zev80Setting.Cnf is gone or changed"
+}
+msiexec /x "$(winpath "$msi")" /qn && ok "uninstall exits with 0" || { fail "uninstall: exit $?"; cat "$tmp/msiexec.out"; }
+removed "uninstall"
+
+# ---- upgrade from a lower version, and a downgrade refused ----
+old_version=0.9.0
+old=$tmp/KorvaDelin-$old_version-$arch.msi
+"$root/packaging/wix/build-msi.sh" "$build" "$arch" $old_version "$old" >/dev/null 2>&1 || fail "cannot make the $old_version package"
+msiexec /i "$(winpath "$old")" /qn || fail "install of $old_version: exit $?"
+[ "$(entries)" = "KorvaDelin 0x90000" ] || fail "after installing $old_version: '$(entries)'"
+msiexec /i "$(winpath "$msi")" /qn && ok "upgrade from $old_version exits with 0" || fail "upgrade: exit $?"
+got=$(entries)
+[ "$got" = "KorvaDelin $want_dword" ] && ok "after the upgrade one entry, Version $want_dword" || fail "after the upgrade: '$got'"
+[ -f "$program/ZEVNotify.exe" ] && [ -f "$settings/zev80default.ini" ] || fail "files missing after the upgrade"
+cmp -s "$settings/zev80Setting.Cnf" "$tmp/user-settings" && ok "the upgrade keeps zev80Setting.Cnf as it was" ||
+  fail "the upgrade changed zev80Setting.Cnf"
+msiexec /i "$(winpath "$old")" /qn
+rc=$?
+got=$(entries)
+if [ $rc != 0 ] && [ "$got" = "KorvaDelin $want_dword" ] && [ -f "$program/ZEVNotify.exe" ]; then
+  ok "installing $old_version over $version is refused (exit $rc) and leaves $version"
+else
+  fail "downgrade: exit $rc, entries '$got'"
+fi
+# Wine's log leaves the text out; the condition that refuses it carries it.
+msiinfo export "$old" LaunchCondition | grep -q 'A newer version of \[ProductName\] is already installed' &&
+  ok "the refusal says \"A newer version of KorvaDelin is already installed.\"" || fail "no downgrade message"
+msiexec /x "$(winpath "$msi")" /qn || fail "uninstall after the upgrade: exit $?"
+removed "uninstall after the upgrade"
+
+echo "$fails failed"
+[ "$fails" = 0 ]
