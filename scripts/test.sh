@@ -57,6 +57,9 @@ step "Windows x86 build (not run: no 32-bit Wine here)"
 cmake --preset mingw32 >/dev/null
 cmake --build --preset mingw32 -j"$jobs"
 
+step "Packages: Debian and Windows Installer (x64, x86), signed with a throwaway certificate; x64 installed under Wine"
+scripts/package-test.sh
+
 step "Grapheltor.dll exports, x64 and x86"
 grapheltor/tests/dll_exports_check.sh grapheltor/src/grapheltor.def \
   build/mingw64/grapheltor/Grapheltor.dll build/mingw32/grapheltor/Grapheltor.dll
