@@ -2,7 +2,9 @@
 # Measures the roads for running the x86 Windows binaries on this machine and prints the figures:
 #   WoW64  whether the kernel lets a 64-bit process run 32-bit code (Wine's WoW64 mode needs it)
 #   qemu   Debian's 32-bit Wine under qemu-i386: install, prepared prefix, one process start
-# Usage: tests/x86/measure_roads.sh [RUNS]   (32-bit starts to time, default 2)
+# Usage: [xvfb-run -a] tests/x86/measure_roads.sh [RUNS]   (32-bit starts to time, default 2;
+#   ZEV_QEMU_RESERVED_VA lists the qemu address space sizes to try; with an X server it also
+#   times a 32-bit program with windows)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-2}
@@ -37,7 +39,7 @@ t1=$(now)
 fig "copy of the prefix ($(du -sh "$cached" | cut -f1), hard links): $(secs "$t0" "$t1") s"
 i686-w64-mingw32-gcc -O2 -o "$out/hello32.exe" tests/x86/hello.c
 x86_64-w64-mingw32-gcc -O2 -o "$out/hello64.exe" tests/x86/hello.c
-unset DISPLAY
+i686-w64-mingw32-gcc -O2 -o "$out/window32.exe" tests/x86/window.c -lcomctl32
 # One wineserver for every start below, as a test stage would keep it.
 /usr/lib/wine/wineserver -p
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
@@ -52,6 +54,11 @@ for va in ${ZEV_QEMU_RESERVED_VA:-0x81000000 0xffff0000}; do
     t0=$(now); QEMU_RESERVED_VA=$va /usr/lib/wine/wine "$out/hello32.exe"; t1=$(now)
     fig "32-bit start $i under qemu-i386, QEMU_RESERVED_VA=$va: $(secs "$t0" "$t1") s"
   done
+  # With an X server (run under xvfb-run): a 32-bit program that opens windows.
+  if [ -n "${DISPLAY:-}" ]; then
+    t0=$(now); QEMU_RESERVED_VA=$va /usr/lib/wine/wine "$out/window32.exe"; t1=$(now)
+    fig "32-bit start with windows and common controls, QEMU_RESERVED_VA=$va: $(secs "$t0" "$t1") s"
+  fi
 done
 echo
 echo "== figures ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
