@@ -90,7 +90,7 @@ starts_with_library() {  # program, library
   if grep -q "$2\" at .*: native" "$log"; then
     ok "$1 loads $2"
   else
-    fail "$1 loads $2" "$(grep -v '^trace:loaddll' "$log" | tail -3 | tr '\n' ' ')"
+    fail "$1 loads $2" "$(grep -v ':trace:loaddll:' "$log" | tail -3 | tr '\n' ' ')"
   fi
   kill $pid 2>/dev/null
   wait $pid 2>/dev/null
