@@ -5,6 +5,7 @@
 #   test   everything scripts/test.sh needs (cross compilers, Wine, an X server for the
 #          window tests, a session bus for desktop notifications, CUPS, the packaging tools)
 #   shots  test, plus what scripts/screenshots.sh needs (fonts, locales, ImageMagick)
+#   x86    test, plus Wine's 32-bit side under qemu-i386 (the x86 suite, tests/x86)
 set -euo pipefail
 job=${1:-test}
 
@@ -16,13 +17,15 @@ test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w6
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
            cups-daemon cups-client cups cups-filters
            xvfb xauth dbus-daemon dbus-bin locales
-           msitools wixl lintian osslsigncode fakeroot openssl)
+           msitools wixl lintian osslsigncode openssl)
+x86_only=(qemu-user-static wine32:i386)
 shots_only=(imagemagick fonts-noto-cjk fonts-dejavu-core xdotool)
 
 pkgs=("${common[@]}")
 case "$job" in
   test) pkgs+=("${test_only[@]}") ;;
   shots) pkgs+=("${test_only[@]}" "${shots_only[@]}") ;;
+  x86) pkgs+=("${test_only[@]}" "${x86_only[@]}") ;;
 esac
 
 missing=()
@@ -32,6 +35,10 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  # Wine's 32-bit side comes from Debian's i386 packages.
+  case " ${missing[*]} " in
+    *:i386\ *) dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386 ;;
+  esac
   # Wait for another install to finish rather than fail on the dpkg lock.
   lock=(-o DPkg::Lock::Timeout=900)
   $SUDO apt-get "${lock[@]}" update -qq
@@ -56,4 +63,10 @@ if [ "$job" != demo ]; then
     done
     $SUDO locale-gen >/dev/null
   fi
+fi
+
+# The kernel may run no 32-bit programs: Wine's 32-bit side then runs under qemu-i386.
+if [ "$job" = x86 ]; then
+  SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO "$(dirname "$0")/binfmt-i386.sh"
 fi
