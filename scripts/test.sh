@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Every test: native build and CTest, the same tests under ASan/UBSan, the fuzz targets for a
-# bounded time, the Windows x86_64 build with its tests under wine64, and the Windows x86 build.
+# bounded time, the Windows x86_64 build with its tests under wine64, the Windows x86 build with
+# its suite under Wine's 32-bit side (qemu-i386), and the packages, built and installed.
 # The Windows builds take OpenCV from scripts/opencv-mingw.sh (built once, then cached).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh test
+scripts/deps.sh x86
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
 
@@ -53,9 +54,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   WINEPREFIX=$ZEV_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
   exit $rc' wine-stage "$jobs"
 
-step "Windows x86 build (not run: no 32-bit Wine here)"
+step "Windows x86 build and the x86 suite under Wine's 32-bit side (qemu-i386)"
+# The deliverables and the suite's own caller; the packages stage builds the rest it packs.
 cmake --preset mingw32 >/dev/null
-cmake --build --preset mingw32 -j"$jobs"
+cmake --build --preset mingw32 -j"$jobs" --target x86_caller grapheltor ZEVNotify ZEVNotify_EN \
+  ZEVNotify_CN ZEVNavi ZEVNavi_EN ZEVNavi_CN ZEVSetup_CN zev80ui zev80ui-host
+tests/x86/run.sh build/mingw32 build/native
 
 step "Packages: Debian and Windows Installer (x64, x86), signed with a throwaway certificate; x64 installed under Wine"
 scripts/package-test.sh
