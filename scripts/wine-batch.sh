@@ -52,7 +52,9 @@ run)
   fi
   wait "$pid" 2>/dev/null && rc=0 || rc=$?
   # One line per case: result, first and last line of its section in the log.
+  # Wine's console ends lines with CR LF.
   awk '
+    { sub(/\r$/, "") }
     /^\[ RUN      \] / { name = $4; first = NR; next }
     name != "" && /^\[       OK \] / && $4 == name { print "ok", name, first, NR; name = ""; next }
     name != "" && /^\[  FAILED  \] / && $4 == name { print "failed", name, first, NR; name = ""; next }
