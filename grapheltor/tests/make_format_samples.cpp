@@ -40,12 +40,12 @@ bool Write(const std::string& path, const cv::Mat& m, const std::vector<int>& pa
 }
 
 // The first `keep` bytes of a good file: the signature is there, the body is not.
-bool Truncate(const std::string& from, const std::string& to, double keep) {
+bool Truncate(const std::string& from, const std::string& to, std::size_t keep) {
   std::ifstream in(from, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 16) return false;
+  if (bytes.size() <= keep) return false;
   std::ofstream out(to, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() * keep));
+  out.write(bytes.data(), static_cast<std::streamsize>(keep));
   return static_cast<bool>(out);
 }
 
@@ -87,18 +87,21 @@ int main(int argc, char** argv) {
     }
     std::printf("%s good\n", g.name);
   }
-  // Cut short after the header: each format's signature check accepts them, the decoder cannot
-  // read them.
-  const char* broken[][2] = {{"gray.png", "cut.png"},    {"photo.jpg", "cut.jpg"},
-                             {"picture.bmp", "cut.bmp"}, {"plain.tif", "cut.tif"},
-                             {"lzw.tif", "cut-lzw.tif"}, {"binary.pgm", "cut.pgm"},
-                             {"lossless.webp", "cut.webp"}};
+  // Cut short: each format's signature check accepts them, the decoder cannot read them. A JPEG
+  // cut after its tables still decodes (as a partly gray picture), so it is cut inside them.
+  const struct {
+    const char *from, *to;
+    std::size_t keep;
+  } broken[] = {{"gray.png", "cut.png", 2000},        {"photo.jpg", "cut.jpg", 100},
+                {"picture.bmp", "cut.bmp", 10000},    {"plain.tif", "cut.tif", 5000},
+                {"lzw.tif", "cut-lzw.tif", 3000},     {"binary.pgm", "cut.pgm", 5000},
+                {"lossless.webp", "cut.webp", 300}};
   for (const auto& b : broken) {
-    if (!Truncate(dir + "/" + b[0], dir + "/" + b[1], 0.3)) {
-      std::fprintf(stderr, "make_format_samples: could not write %s\n", b[1]);
+    if (!Truncate(dir + "/" + b.from, dir + "/" + b.to, b.keep)) {
+      std::fprintf(stderr, "make_format_samples: could not write %s\n", b.to);
       return 1;
     }
-    std::printf("%s bad\n", b[1]);
+    std::printf("%s bad\n", b.to);
   }
   return 0;
 }
