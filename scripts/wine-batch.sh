@@ -26,7 +26,7 @@ run)
   log=$dir/log
   : >"$log"
   # Its own process group, so the whole run can be ended at once.
-  setsid "$here/wine-run.sh" "$exe" --gtest_color=no "$@" >"$log" 2>&1 &
+  ZEV_WINE_DIRECT=1 setsid "$here/wine-run.sh" "$exe" --gtest_color=no "$@" >"$log" 2>&1 &
   pid=$!
   quiet_since=$SECONDS size=0 closed_at= status=
   while kill -0 "$pid" 2>/dev/null; do

@@ -14,4 +14,17 @@ if [ -n "${ZEV_NEEDS_DISPLAY:-}" ] && [ -z "${DISPLAY:-}" ]; then
   echo "  with a prefix prepared by scripts/wine-prefix.sh under the same display)" >&2
   exit 1
 fi
-exec "$wine" "$@"
+# Wine's own processes (services, devices, the desktop) that a program starts outlive it and
+# inherit its output: a reader waiting for the end of that output (CTest) would wait for them.
+# So, unless the output is a terminal or the caller follows the process itself
+# (ZEV_WINE_DIRECT=1), the program writes into files that are passed on once it has ended.
+if [ -t 1 ] || [ "${ZEV_WINE_DIRECT:-}" = 1 ]; then
+  exec "$wine" "$@"
+fi
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+rc=0
+"$wine" "$@" >"$out" 2>"$err" || rc=$?
+cat "$out"
+cat "$err" >&2
+exit $rc
