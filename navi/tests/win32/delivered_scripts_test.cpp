@@ -101,10 +101,10 @@ class DeliveredScripts : public ::testing::Test {
   }
   // The registration's own runs take the cmdlet branch only where the prefix reports a
   // Windows later than 7 (winecfg -v win10).
-  void NeedCmdletBranch() {
+  // (A skip must come from the test body itself: from a helper it would only leave the helper.)
+  static bool Windows7Prefix() {
     platform::ScriptHost& host = platform::NativeScriptHost();
-    if (host.VersionAtLeast(6, 1) && !host.VersionAtLeast(6, 2))
-      GTEST_SKIP() << "the Wine prefix reports Windows 7, whose branch runs prnport.vbs";
+    return host.VersionAtLeast(6, 1) && !host.VersionAtLeast(6, 2);
   }
   Registration Make(const std::wstring& program) {
     return Registration(diag_, platform::NativeScriptHost(), platform::NativeSystem(), {U(program), {}, 60 * 1000});
@@ -136,7 +136,7 @@ class DeliveredScripts : public ::testing::Test {
 };
 
 TEST_F(DeliveredScripts, AFolderWithBlanksRegistersAndLeavesBothLogs) {
-  NeedCmdletBranch();
+  if (Windows7Prefix()) GTEST_SKIP() << "the Wine prefix reports Windows 7, whose branch runs prnport.vbs";
   const std::wstring program = Program(L"Program Files\\Korva Delin");
   Registration reg = Make(program);
   ASSERT_TRUE(reg.CopyInstallScripts()) << reg.last_problem();
@@ -157,7 +157,7 @@ struct ResultCase {
 class Results : public DeliveredScripts, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(Results, ReachTheNavigatorThroughExitCodesAndLogs) {
-  NeedCmdletBranch();
+  if (Windows7Prefix()) GTEST_SKIP() << "the Wine prefix reports Windows 7, whose branch runs prnport.vbs";
   const ResultCase& c = GetParam();
   const std::wstring program = Program(L"Program Files\\Korva Delin");
   Set(L"ZEV_STAND_IN_RESULT_AddPrinterPort", c.port_result);

@@ -9,7 +9,7 @@ helper=$2
 zevsim=$3
 here=$(cd "$(dirname "$0")" && pwd)
 run=$here/../../../scripts/wine-run.sh
-addr=127.0.0.41
+addr=127.0.0.51  # its own: the plug-in's host suite uses .41
 queue="KorvaDelin Notify Test"
 if [ ! -x "$zevsim" ]; then
   echo "skipped: no native zevsim at $zevsim (build the native preset first)"
