@@ -99,15 +99,45 @@ class DeliveredScripts : public ::testing::Test {
       EXPECT_TRUE(CopyFileW((delivered_ + W(s)).c_str(), (folder + W(s)).c_str(), FALSE)) << std::string(s.begin(), s.end());
     return folder;
   }
-  // The registration's own runs take the cmdlet branch only where the prefix reports a
-  // Windows later than 7 (winecfg -v win10).
-  // (A skip must come from the test body itself: from a helper it would only leave the helper.)
-  static bool Windows7Prefix() {
-    platform::ScriptHost& host = platform::NativeScriptHost();
-    return host.VersionAtLeast(6, 1) && !host.VersionAtLeast(6, 2);
-  }
+
+  // The registration's own runs take the cmdlet branch whatever Windows the prefix reports
+  // (Wine's default is 7, whose branch runs prnport.vbs): the real system in everything but
+  // the version.
+  class Windows10Host : public platform::ScriptHost {
+   public:
+    using Handle = platform::ScriptHost::Handle;
+    platform::PathStyle style() const override { return real().style(); }
+    std::optional<std::u16string> GetEnvironmentVariable(std::u16string_view n, uint32_t* e) override {
+      return real().GetEnvironmentVariable(n, e);
+    }
+    bool MakeSureDirectoryPathExists(std::u16string_view p) override { return real().MakeSureDirectoryPathExists(p); }
+    bool CopyFile(std::u16string_view f, std::u16string_view t) override { return real().CopyFile(f, t); }
+    bool VersionAtLeast(uint32_t major, uint32_t minor) override { return major < 10 || (major == 10 && minor == 0); }
+    bool PathFileExists(std::u16string_view p) override { return real().PathFileExists(p); }
+    Handle CreateFile(std::u16string_view p, uint32_t* e) override { return real().CreateFile(p, e); }
+    bool WriteFile(Handle f, std::string_view b, uint32_t* e) override { return real().WriteFile(f, b, e); }
+    void FlushFileBuffers(Handle f) override { real().FlushFileBuffers(f); }
+    void CloseHandle(Handle h) override { real().CloseHandle(h); }
+    Handle CreateProcess(std::u16string_view a, const std::vector<std::u16string>& args, std::u16string_view d,
+                         Handle o, uint32_t* e) override {
+      return real().CreateProcess(a, args, d, o, e);
+    }
+    Wait WaitForProcess(Handle p, uint32_t t) override { return real().WaitForProcess(p, t); }
+    bool GetExitCodeProcess(Handle p, uint32_t* c) override { return real().GetExitCodeProcess(p, c); }
+    bool TerminateProcess(Handle p) override { return real().TerminateProcess(p); }
+    std::optional<std::u16string> CreateRunFolder(std::u16string_view p, uint32_t* e) override {
+      return real().CreateRunFolder(p, e);
+    }
+    bool RemoveRunFolder(std::u16string_view f) override { return real().RemoveRunFolder(f); }
+    bool CanCreateFilesIn(std::u16string_view f) override { return real().CanCreateFilesIn(f); }
+    std::optional<std::string> ReadFileForUpdate(std::u16string_view p) override { return real().ReadFileForUpdate(p); }
+
+   private:
+    static platform::ScriptHost& real() { return platform::NativeScriptHost(); }
+  };
+  Windows10Host windows10_;
   Registration Make(const std::wstring& program) {
-    return Registration(diag_, platform::NativeScriptHost(), platform::NativeSystem(), {U(program), {}, 60 * 1000});
+    return Registration(diag_, windows10_, platform::NativeSystem(), {U(program), {}, 60 * 1000});
   }
   // Runs one script by cmd in `folder` as its current folder; its exit code.
   DWORD RunIn(const std::wstring& folder, const std::wstring& command) {
@@ -136,7 +166,6 @@ class DeliveredScripts : public ::testing::Test {
 };
 
 TEST_F(DeliveredScripts, AFolderWithBlanksRegistersAndLeavesBothLogs) {
-  if (Windows7Prefix()) GTEST_SKIP() << "the Wine prefix reports Windows 7, whose branch runs prnport.vbs";
   const std::wstring program = Program(L"Program Files\\Korva Delin");
   Registration reg = Make(program);
   ASSERT_TRUE(reg.CopyInstallScripts()) << reg.last_problem();
@@ -157,7 +186,6 @@ struct ResultCase {
 class Results : public DeliveredScripts, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(Results, ReachTheNavigatorThroughExitCodesAndLogs) {
-  if (Windows7Prefix()) GTEST_SKIP() << "the Wine prefix reports Windows 7, whose branch runs prnport.vbs";
   const ResultCase& c = GetParam();
   const std::wstring program = Program(L"Program Files\\Korva Delin");
   Set(L"ZEV_STAND_IN_RESULT_AddPrinterPort", c.port_result);

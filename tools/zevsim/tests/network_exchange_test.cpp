@@ -213,7 +213,9 @@ TEST_F(NetworkExchange, StopEndsAConnectionBlockedInASend) {
                            std::chrono::steady_clock::now() - t0).count();
   peer.join();  // the closed connection ends the peer's send too
   sockets.Close(s);
-  EXPECT_LT(stop_ms, 2000) << "held by the blocked send";
+  // A send that held the stop would hold it for ever (the peer never reads); the bound is loose
+  // so that a loaded machine (Wine, other tests) does not fail it.
+  EXPECT_LT(stop_ms, 15000) << "held by the blocked send";
   RecordProperty("stop_ms", static_cast<int>(stop_ms));
 }
 
