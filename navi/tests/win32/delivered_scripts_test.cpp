@@ -103,6 +103,15 @@ class DeliveredScripts : public ::testing::Test {
   // The registration's own runs take the cmdlet branch whatever Windows the prefix reports
   // (Wine's default is 7, whose branch runs prnport.vbs): the real system in everything but
   // the version.
+  // The interface was declared before <windows.h> renamed these to their W forms.
+#pragma push_macro("CreateFile")
+#undef CreateFile
+#pragma push_macro("CopyFile")
+#undef CopyFile
+#pragma push_macro("CreateProcess")
+#undef CreateProcess
+#pragma push_macro("GetEnvironmentVariable")
+#undef GetEnvironmentVariable
   class Windows10Host : public platform::ScriptHost {
    public:
     using Handle = platform::ScriptHost::Handle;
@@ -135,6 +144,10 @@ class DeliveredScripts : public ::testing::Test {
    private:
     static platform::ScriptHost& real() { return platform::NativeScriptHost(); }
   };
+#pragma pop_macro("CreateFile")
+#pragma pop_macro("CopyFile")
+#pragma pop_macro("CreateProcess")
+#pragma pop_macro("GetEnvironmentVariable")
   Windows10Host windows10_;
   Registration Make(const std::wstring& program) {
     return Registration(diag_, windows10_, platform::NativeSystem(), {U(program), {}, 60 * 1000});
