@@ -48,7 +48,7 @@ scripts/wine-prefix.sh
 library="Z:${bin//\//\\}"
 for loc in ja_JP zh_CN en_US; do
   for step in start scanned connected admin noprinter; do
-    LANG=$loc.UTF-8 LC_ALL=$loc.UTF-8 scripts/wine-run.sh "$shots" $step $addr "$library" >"$tmp/out" 2>&1 &
+    ZEV_WINE_DIRECT=1 LANG=$loc.UTF-8 LC_ALL=$loc.UTF-8 scripts/wine-run.sh "$shots" $step $addr "$library" >"$tmp/out" 2>&1 &
     app=$!
     if [ $step = noprinter ]; then
       # The message shows during start-up and stays: it is the picture.
@@ -68,7 +68,7 @@ for loc in ja_JP zh_CN en_US; do
 done
 
 # The program itself: no queue of the printer here, so message 114 comes first.
-LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 scripts/wine-run.sh "$bin/ZEVNavi.exe" >"$tmp/out" 2>&1 &
+ZEV_WINE_DIRECT=1 LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 scripts/wine-run.sh "$bin/ZEVNavi.exe" >"$tmp/out" 2>&1 &
 app=$!
 sleep 9
 import -window root "$tmp/full.png"

@@ -71,7 +71,7 @@ for lang in ja zh en; do
   scripts/wine-prefix.sh "$font"
   scripts/wine-run.sh "$helper" install "KorvaDelin" $addr
   polls=$(grep -c status "$tmp/record.jsonl" 2>/dev/null || true)
-  LANG=$locale LC_ALL=$locale scripts/wine-run.sh "$bin/ZEVNotify.exe" >"$tmp/notify.log" 2>&1 &
+  ZEV_WINE_DIRECT=1 LANG=$locale LC_ALL=$locale scripts/wine-run.sh "$bin/ZEVNotify.exe" >"$tmp/notify.log" 2>&1 &
   scripts/wine-run.sh "$helper" wait-window 30
   # The first poll comes after 10 s; the dialog then shows its lists.
   for _ in $(seq 150); do

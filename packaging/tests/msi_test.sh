@@ -99,7 +99,8 @@ got=$(entries)
 helper=$build/notify/zevnotify_wine_helper.exe
 for case in "en_US.UTF-8 ZEVNotify_EN.dll" "zh_CN.UTF-8 ZEVNotify_CN.dll" "ja_JP.UTF-8 -"; do
   read -r lang lib <<<"$case"
-  LANG=$lang LC_ALL=$lang WINEDEBUG=+loaddll "$run" "$program/ZEVNotify.exe" >/dev/null 2>"$tmp/notify.log" &
+  # It never ends by itself: its loader lines are read while it runs.
+  ZEV_WINE_DIRECT=1 LANG=$lang LC_ALL=$lang WINEDEBUG=+loaddll "$run" "$program/ZEVNotify.exe" >/dev/null 2>"$tmp/notify.log" &
   pid=$!
   if "$run" "$helper" wait-window 30 >/dev/null 2>&1; then
     loaded=$(grep -o 'ZEVNotify_[A-Z]*\.dll' "$tmp/notify.log" | sort -u | tr '\n' ' ')
