@@ -17,18 +17,11 @@
 
 #include <windows.h>
 
+#include "wide_files.h"
+
 namespace zev::navi::testing {
 namespace {
 
-std::wstring W(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
-std::u16string U(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
-
-std::string ReadAll(const std::wstring& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A number as a log holds it: UTF-16LE, with the byte-order mark when PowerShell wrote it.
 std::string Utf16Line(const std::string& number, bool bom) {
