@@ -58,7 +58,7 @@ step "Windows x86 build and the x86 suite under Wine's 32-bit side (qemu-i386)"
 # The deliverables and the suite's own caller; the packages stage builds the rest it packs.
 cmake --preset mingw32 >/dev/null
 cmake --build --preset mingw32 -j"$jobs" --target x86_caller grapheltor ZEVNotify ZEVNotify_EN \
-  ZEVNotify_CN ZEVNavi ZEVNavi_EN ZEVNavi_CN ZEVSetup_CN zev80ui zev80ui-host
+  ZEVNotify_CN ZEVNavi ZEVNavi_EN ZEVNavi_CN ZEVSetup_CN zev80ui zev80ui_test zev80ui-host
 tests/x86/run.sh build/mingw32 build/native
 
 step "Packages: Debian and Windows Installer (x64, x86), signed with a throwaway certificate; x64 installed under Wine"

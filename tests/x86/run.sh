@@ -25,12 +25,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cached=$("$root/scripts/wine-prefix-x86.sh") || { echo "FAIL prefix: scripts/wine-prefix-x86.sh"; exit 1; }
+"$root/scripts/wine-prefix-x86.sh" --copy "$tmp/prefix" >/dev/null ||
+  { echo "FAIL prefix: scripts/wine-prefix-x86.sh"; exit 1; }
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all QEMU_RESERVED_VA=0x81000000
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-# Hard links for what Wine only reads; fresh copies of the registry it writes.
-cp -al "$cached" "$WINEPREFIX"
-for f in "$WINEPREFIX"/*.reg; do cp --remove-destination "$cached/$(basename "$f")" "$f"; done
 
 export DISPLAY=${ZEV_TEST_DISPLAY:-}
 if [ -z "$DISPLAY" ]; then
@@ -102,25 +100,25 @@ starts_with_library ZEVNavi ZEVNavi_EN.dll
 # No printer: the parts of the plug-in that need none.
 h_dir=$tmp/host
 mkdir -p "$h_dir/TOVRA/ZEV"
+# The installer's base file (UTF-16 with its mark) and a setting file of the user.
+{
+  printf '\xff\xfe'
+  printf '[PaperList]\r\nPaperCount=2\r\n[Paper-000]\r\nPaperName=標準用紙\r\nPaperName_EN=Standard\r\n[Paper-001]\r\nPaperName=厚紙\r\nPaperName_EN=Thick\r\n' |
+    iconv -f UTF-8 -t UTF-16LE
+} >"$h_dir/TOVRA/ZEV/zev80default.ini"
+printf '[Setting]\nImageAdjustmentOrgX=2.5\n[Paper-000]\nDiffSpeed=9\n' >"$h_dir/TOVRA/ZEV/zev80Setting.Cnf"
+expect() {  # NAME PATTERN: a line of the host's last output matches PATTERN
+  if grep -qE -- "$2" "$tmp/host.out"; then ok "zev80ui $1"; else fail "zev80ui $1" "no line matching '$2'"; fi
+}
 if [ ! -f "$m32/oemui/host/zev80ui-host.exe" ] || [ ! -f "$m32/oemui/zev80ui.dll" ]; then
   fail "zev80ui-host" "not built"
 else
   cp "$m32/oemui/host/zev80ui-host.exe" "$m32/oemui/zev80ui.dll" "$h_dir/"
-  # The installer's base file (UTF-16 with its mark) and a setting file of the user.
-  {
-    printf '\xff\xfe'
-    printf '[PaperList]\r\nPaperCount=2\r\n[Paper-000]\r\nPaperName=標準用紙\r\nPaperName_EN=Standard\r\n[Paper-001]\r\nPaperName=厚紙\r\nPaperName_EN=Thick\r\n' |
-      iconv -f UTF-8 -t UTF-16LE
-  } >"$h_dir/TOVRA/ZEV/zev80default.ini"
-  printf '[Setting]\nImageAdjustmentOrgX=2.5\n[Paper-000]\nDiffSpeed=9\n' >"$h_dir/TOVRA/ZEV/zev80Setting.Cnf"
   (cd "$h_dir" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout "$limit" "$wine" zev80ui-host.exe \
     --library zev80ui.dll --all-users-profile "$(winpath "$h_dir")") >"$tmp/host.raw" 2>"$tmp/host.err"
   rc=$?
   tr -d '\r' <"$tmp/host.raw" >"$tmp/host.out"
   [ $rc = 0 ] && ok "zev80ui-host exit" || fail "zev80ui-host exit" "exit $rc: $(tail -3 "$tmp/host.err" | tr '\n' ' ')"
-  expect() {  # NAME PATTERN: a line of the host's output matches PATTERN
-    if grep -qE -- "$2" "$tmp/host.out"; then ok "zev80ui $1"; else fail "zev80ui $1" "no line matching '$2'"; fi
-  }
   expect "class factory" '^class factory: 0x00000000$'
   expect "object created" '^plug-in object: 0x00000000$'
   expect "driver interface published" '^driver interface: 0x00000000$'
@@ -135,6 +133,37 @@ else
   expect "two pages added" '^device sheets: 0x00000000 pages 2 result 2$'
   expect "driver interface released" '^driver interface released: yes$'
   expect "library can unload" '^can unload: yes$'
+fi
+
+# --- The status page against a simulated printer: the test build of the plug-in (the same
+# objects with a printer address of the test's choosing) and the native simulator ---
+s_dir=$tmp/status sim_addr=127.0.0.61 zevsim=$native/tools/zevsim/zevsim sim=
+if [ ! -f "$m32/oemui/zev80ui_test.dll" ] || [ ! -f "$m32/oemui/host/zev80ui-host.exe" ]; then
+  fail "zev80ui status page" "not built ($m32/oemui/zev80ui_test.dll)"
+elif [ ! -x "$zevsim" ]; then
+  fail "zev80ui status page" "no native zevsim at $zevsim"
+else
+  mkdir -p "$s_dir/TOVRA/ZEV"
+  cp "$m32/oemui/host/zev80ui-host.exe" "$m32/oemui/zev80ui_test.dll" "$s_dir/"
+  cp "$h_dir/TOVRA/ZEV/zev80default.ini" "$s_dir/TOVRA/ZEV/"
+  echo '{"model":"KorvaDelin","serial":"KD-0042","year":"2025","month":"04","day":"01","firmware":"1.02","errors":[16,17]}' >"$tmp/state.json"
+  "$zevsim" --listen $sim_addr --state "$tmp/state.json" >"$tmp/sim.log" 2>&1 &
+  sim=$!
+  for _ in $(seq 100); do grep -q "on $sim_addr" "$tmp/sim.log" 2>/dev/null && break; sleep 0.1; done
+  (cd "$s_dir" && LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 timeout "$limit" "$wine" zev80ui-host.exe \
+    --library zev80ui_test.dll --host $sim_addr --all-users-profile "$(winpath "$s_dir")" \
+    --clear-errors) >"$tmp/status.raw" 2>"$tmp/status.err"
+  rc=$?
+  kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null
+  tr -d '\r' <"$tmp/status.raw" >"$tmp/host.out"
+  [ $rc = 0 ] && ok "zev80ui status run exit" ||
+    fail "zev80ui status run exit" "exit $rc: $(tail -3 "$tmp/status.err" | tr '\n' ' ')"
+  expect "status page: two errors" '^status errors: 2$'
+  expect "status page: paper-out line" '^  用紙がセットされていません。$'
+  expect "status page: double-feed line" '^  重送を検知しました。$'
+  expect "status page: six revision lines" '^status revision: 6$'
+  expect "status page: serial line" '^  シリアル番号：KD-0042 +$'
+  expect "status page: errors cleared" '^status errors after clear: 0$'
 fi
 
 echo "$passed passed, $failed failed"
