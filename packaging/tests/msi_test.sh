@@ -5,12 +5,14 @@
 # its resource library by UI language, the version page of the installed plug-in; then an
 # upgrade from a lower version, a refused downgrade, and the uninstall, which keeps the user's
 # settings file.
-# Usage: msi_test.sh PACKAGE.msi MINGW64_BUILD_DIR
-#   The build folder gives zev80ui-host.exe and the notifier's test helper, and stages the
-#   lower version's package. ZEV_PACKAGE_WINEPREFIX: the scratch prefix (default
+# Usage: msi_test.sh PACKAGE.msi BUILD_DIR [MINGW64_BUILD_DIR]
+#   The build folder of the package's architecture gives zev80ui-host.exe and stages the lower
+#   version's package; the x86_64 one (default: BUILD_DIR) gives the notifier's test helper.
+#   An x86 package is tested in a copy of the x86 prefix (scripts/wine-prefix-x86.sh), its
+#   programs run by Wine's 32-bit side. ZEV_PACKAGE_WINEPREFIX: the scratch prefix (default
 #   build/packages-wine, made anew). Runs on DISPLAY when set, else on a private Xvfb.
 set -u
-msi=$(realpath "$1") build=$(realpath "$2")
+msi=$(realpath "$1") build=$(realpath "$2") build64=$(realpath "${3:-$2}")
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 name=$(basename "$msi" .msi)                 # KorvaDelin-1.0.0-x64
@@ -29,7 +31,7 @@ fails=0
 ok() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; fails=$((fails + 1)); }
 cleanup() {
-  "$run" "$build/notify/zevnotify_wine_helper.exe" close >/dev/null 2>&1
+  "$run" "$helper" close >/dev/null 2>&1
   /usr/lib/wine/wineserver -k 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   rm -rf "$tmp"
@@ -43,8 +45,17 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
   export DISPLAY=:$(cat "$tmp/display")
 fi
+helper=$build64/notify/zevnotify_wine_helper.exe
+window_wait=30
 rm -rf "$ZEV_WINEPREFIX"
-"$root/scripts/wine-prefix.sh" >/dev/null 2>&1 || { echo "cannot make the Wine prefix"; exit 1; }
+if [ "$arch" = x86 ]; then
+  "$root/scripts/wine-prefix-x86.sh" --copy "$ZEV_WINEPREFIX" >/dev/null ||
+    { echo "cannot make the x86 Wine prefix"; exit 1; }
+  export QEMU_RESERVED_VA=0x81000000  # what Wine's 32-bit side needs under qemu-i386
+  window_wait=120                     # a 32-bit start under qemu takes seconds
+else
+  "$root/scripts/wine-prefix.sh" >/dev/null 2>&1 || { echo "cannot make the Wine prefix"; exit 1; }
+fi
 
 c=$WINEPREFIX/drive_c
 if [ "$arch" = x64 ]; then program=$c/"Program Files"/KorvaDelin; wprogram='C:\Program Files\KorvaDelin'
@@ -53,8 +64,10 @@ settings=$c/ProgramData/TOVRA/ZEV
 # Wine puts even a per-machine package's shortcuts into the user's start menu.
 menus=("$c/ProgramData/Microsoft/Windows/Start Menu/Programs/KorvaDelin"
        "$c/users/${USER:-$(id -un)}/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/KorvaDelin")
-uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-runkey='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+# A 32-bit package's entries live in the registry's 32-bit view, as on 64-bit Windows.
+view=; [ "$arch" = x86 ] && view='\Wow6432Node'
+uninstall="HKLM\Software$view\Microsoft\Windows\CurrentVersion\Uninstall"
+runkey="HKLM\Software$view\Microsoft\Windows\CurrentVersion\Run"
 
 msiexec() {  # msiexec ARGS...: exit code of Wine's msiexec
   "$run" msiexec "$@" >"$tmp/msiexec.out" 2>&1
@@ -96,13 +109,12 @@ got=$(entries)
   fail "Run entry: '$(run_value)'"
 
 # ---- the installed notifier, started as the logon would, picks its library by UI language ----
-helper=$build/notify/zevnotify_wine_helper.exe
 for case in "en_US.UTF-8 ZEVNotify_EN.dll" "zh_CN.UTF-8 ZEVNotify_CN.dll" "ja_JP.UTF-8 -"; do
   read -r lang lib <<<"$case"
   # It never ends by itself: its loader lines are read while it runs.
   ZEV_WINE_DIRECT=1 LANG=$lang LC_ALL=$lang WINEDEBUG=+loaddll "$run" "$program/ZEVNotify.exe" >/dev/null 2>"$tmp/notify.log" &
   pid=$!
-  if "$run" "$helper" wait-window 30 >/dev/null 2>&1; then
+  if "$run" "$helper" wait-window $window_wait >/dev/null 2>&1; then
     loaded=$(grep -o 'ZEVNotify_[A-Z]*\.dll' "$tmp/notify.log" | sort -u | tr '\n' ' ')
     if [ "$lib" = - ]; then
       [ -z "$loaded" ] && ok "$lang: ZEVNotify runs on its own resources" || fail "$lang: loaded $loaded"
