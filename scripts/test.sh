@@ -61,7 +61,7 @@ cmake --build --preset mingw32 -j"$jobs" --target x86_caller grapheltor ZEVNotif
   ZEVNotify_CN ZEVNavi ZEVNavi_EN ZEVNavi_CN ZEVSetup_CN zev80ui zev80ui_test zev80ui-host
 tests/x86/run.sh build/mingw32 build/native
 
-step "Packages: Debian and Windows Installer (x64, x86), signed with a throwaway certificate; x64 installed under Wine"
+step "Packages: Debian and Windows Installer (x64, x86), signed with a throwaway certificate; both installed under Wine"
 scripts/package-test.sh
 
 step "Grapheltor.dll exports, x64 and x86"
