@@ -17,6 +17,28 @@ step() {
   echo; echo "=== $*"
 }
 
+# Two long preparations that no Linux stage needs start now, at the lowest priority, so that
+# they take what the Linux stages leave idle: OpenCV for the Windows targets (from an empty
+# cache the longest single step) and the x86 Wine prefix. Their stages below wait for them.
+mkdir -p build/prep
+bg_pids=()
+background() {  # LOG COMMAND...: COMMAND in a process group of its own, output into LOG
+  setsid nice -n 19 "${@:2}" >"$1" 2>&1 &
+  bg_pids+=($!)
+}
+background build/prep/opencv-mingw.log scripts/opencv-mingw.sh
+opencv_pid=$!
+background build/prep/wine-prefix-x86.log scripts/wine-prefix-x86.sh
+prefix_pid=$!
+trap 'for p in "${bg_pids[@]}"; do kill -- -"$p" 2>/dev/null; done' EXIT
+# wait_for PID LOG WHAT: the background step's output, and its failure as the stage's.
+wait_for() {
+  local rc=0
+  wait "$1" || rc=$?
+  cat "$2"
+  [ $rc = 0 ] || { echo "$3 failed (exit $rc; log $2)"; exit 1; }
+}
+
 step "native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j"$jobs"
@@ -34,8 +56,8 @@ if [ -n "$(ctest --test-dir build/fuzz -N | grep -E 'Test +#')" ]; then
   ctest --test-dir build/fuzz -j"$jobs" --output-on-failure
 fi
 
-step "OpenCV for the Windows targets (from Debian's sources; cached)"
-scripts/opencv-mingw.sh
+step "OpenCV for the Windows targets (from Debian's sources; cached): waiting for the background build"
+wait_for $opencv_pid build/prep/opencv-mingw.log "scripts/opencv-mingw.sh"
 
 step "Windows x86_64 build and tests under wine64"
 export ZEV_WINEPREFIX=${ZEV_WINEPREFIX:-$PWD/build/wineprefix}
@@ -56,6 +78,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
 
 step "Windows x86 build and the x86 suite under Wine's 32-bit side (qemu-i386)"
 # The deliverables and the suite's own caller; the packages stage builds the rest it packs.
+wait_for $prefix_pid build/prep/wine-prefix-x86.log "scripts/wine-prefix-x86.sh"
 cmake --preset mingw32 >/dev/null
 cmake --build --preset mingw32 -j"$jobs" --target x86_caller grapheltor ZEVNotify ZEVNotify_EN \
   ZEVNotify_CN ZEVNavi ZEVNavi_EN ZEVNavi_CN ZEVSetup_CN zev80ui zev80ui_test zev80ui-host
