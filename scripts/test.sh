@@ -23,7 +23,11 @@ step() {
 mkdir -p build/prep
 bg_pids=()
 background() {  # LOG COMMAND...: COMMAND in a process group of its own, output into LOG
-  setsid nice -n 19 "${@:2}" >"$1" 2>&1 &
+  # A new session is a scheduling group of its own where the kernel groups by session
+  # (autogroup), and groups share the cores equally whatever their nice value: the group's
+  # own nice value is lowered too.
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' bg "${@:2}" \
+    >"$1" 2>&1 &
   bg_pids+=($!)
 }
 background build/prep/opencv-mingw.log scripts/opencv-mingw.sh
