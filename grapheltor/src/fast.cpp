@@ -459,7 +459,9 @@ void GroupPass::LabelBand(Band& b) {
     // Room for a new label per run: the next label's entries are written ahead of need.
     const std::size_t need = std::size_t{next} + static_cast<std::size_t>(n) + 1;
     if (need > b.parent.size()) {
-      const std::size_t size = std::max(need, 2 * b.parent.size());
+      // Entries are only touched (made resident) as far as a row's worth ahead of need; the
+      // vectors' own reserve beyond that costs no memory until it is used.
+      const std::size_t size = need + static_cast<std::size_t>(cols);
       b.parent.resize(size);
       b.area.resize(size);
       b.labelCls.resize(size);
