@@ -5,7 +5,8 @@
 //   grapheltor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Counters: ratio = conversion time / labelling time (medians of the iterations; the labelling
 // gets fresh outputs as any caller's first call does), ratio_warm = the same against a labelling
-// into outputs it filled before, regions = regions of the labelled mask (gray 0..127), peak_MB =
+// into outputs it filled before, regions = regions of the labelled mask (gray 0..127),
+// conv_regions = regions the conversion corrects (every gray range of the plan), peak_MB =
 // peak resident memory of the fresh process (10^6 bytes), base_MB = its resident memory before
 // the converter was opened (the libraries).
 #include <benchmark/benchmark.h>
@@ -125,6 +126,16 @@ Peak MeasurePeak(Kind k) {
   return result;
 }
 
+// Regions of every gray range of the plan, each counted once (not once per table).
+int ConversionRegions(const cv::Mat& page, const CorrectionPlan& plan) {
+  int regions = 0;
+  for (const auto& [range, tables] : plan.grayRanges) {
+    cv::Mat labels;
+    regions += cv::connectedComponents(RangeMask(page, range.first, range.second), labels, 8, CV_32S) - 1;
+  }
+  return regions;
+}
+
 // ---- speed against the labelling ----
 
 void BM_Page(benchmark::State& state, Kind k) {
@@ -179,6 +190,7 @@ void BM_Page(benchmark::State& state, Kind k) {
   state.counters["ratio"] = conv / lab;
   state.counters["ratio_warm"] = conv / lab2;
   state.counters["regions"] = regions;
+  state.counters["conv_regions"] = ConversionRegions(page, c.plan_);
   static std::map<Kind, Peak> peaks;
   if (!peaks.count(k)) peaks[k] = MeasurePeak(k);
   state.counters["peak_MB"] = peaks[k].peak;

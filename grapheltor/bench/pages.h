@@ -1,6 +1,7 @@
-// The five kinds of page that users convert, generated at A4 and 300 dpi: line drawing, text,
-// smooth photo, photo with per-pixel noise, and a dithered picture (ordered dither on the upper
-// half, error diffusion on the lower half).
+// The kinds of page that users convert, generated at A4 and 300 dpi: line drawing, text, smooth
+// photo, photo with light per-pixel noise, a densely noisy scanned photo (over 100,000 regions
+// in the corrected conversion), and a dithered picture (ordered dither on the upper half, error
+// diffusion on the lower half).
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -12,11 +13,11 @@
 
 namespace bench_pages {
 
-enum class Kind { kLineDrawing, kText, kSmoothPhoto, kNoisyPhoto, kDithered };
+enum class Kind { kLineDrawing, kText, kSmoothPhoto, kNoisyPhoto, kDenseNoisyPhoto, kDithered };
 
 inline const std::vector<Kind>& AllKinds() {
   static const std::vector<Kind> kinds = {Kind::kLineDrawing, Kind::kText, Kind::kSmoothPhoto,
-                                          Kind::kNoisyPhoto, Kind::kDithered};
+                                          Kind::kNoisyPhoto, Kind::kDenseNoisyPhoto, Kind::kDithered};
   return kinds;
 }
 
@@ -26,6 +27,7 @@ inline const char* Name(Kind k) {
     case Kind::kText: return "text";
     case Kind::kSmoothPhoto: return "smooth_photo";
     case Kind::kNoisyPhoto: return "noisy_photo";
+    case Kind::kDenseNoisyPhoto: return "dense_noisy_photo";
     case Kind::kDithered: return "dithered";
   }
   return "?";
@@ -107,12 +109,14 @@ inline cv::Mat SmoothPhoto(int cols, int rows, unsigned seed) {
   return page;
 }
 
-// The smooth picture with per-pixel sensor noise, as a scanned or photographed page has it.
-inline cv::Mat NoisyPhoto(int cols, int rows, unsigned seed) {
+// The smooth picture with per-pixel Gaussian sensor noise of `sigma` gray levels, as a scanned
+// or photographed page has it: 6 for a good sensor; 25 for a poor scan, where every gray range
+// boundary the picture crosses breaks up into a fringe of many small regions.
+inline cv::Mat NoisyPhoto(int cols, int rows, unsigned seed, double sigma = 6) {
   cv::Mat page = SmoothPhoto(cols, rows, seed);
   cv::Mat noise(rows, cols, CV_16SC1);
   cv::RNG rng(seed + 1);
-  rng.fill(noise, cv::RNG::NORMAL, 0, 6);
+  rng.fill(noise, cv::RNG::NORMAL, 0, sigma);
   cv::Mat sum;
   page.convertTo(sum, CV_16SC1);
   sum += noise;
@@ -157,6 +161,7 @@ inline cv::Mat Make(Kind k, int cols, int rows, unsigned seed = 7) {
     case Kind::kText: return Text(cols, rows, seed);
     case Kind::kSmoothPhoto: return SmoothPhoto(cols, rows, seed);
     case Kind::kNoisyPhoto: return NoisyPhoto(cols, rows, seed);
+    case Kind::kDenseNoisyPhoto: return NoisyPhoto(cols, rows, seed, 25);
     case Kind::kDithered: return Dithered(cols, rows, seed);
   }
   return {};

@@ -195,6 +195,7 @@ bool LibOpenCV::FastCorrected(cv::Mat* raster, BitmapPtr* bitmap) {
   if (settings_.logOutput == 1 || DebugImages()) return false;
   FastCorrection fast(settings_, plan_);
   if (!fast.Applies()) return false;
+  fast.SetBands(fastBands_);
   const bool startWhite = (settings_.convertionFlags & kStartWhite) != 0;
   const bool edges = (edge_.flags & kEdgeOn) != 0;
   const int cols = source_.cols, rows = source_.rows;
@@ -208,7 +209,7 @@ bool LibOpenCV::FastCorrected(cv::Mat* raster, BitmapPtr* bitmap) {
   if (raster || edges || fast.Passes() > 1) {
     // Later passes read back the earlier ones, and the edge step needs the whole raster.
     cv::Mat w(source_.size(), CV_8UC1);
-    fast.Run(source_, startWhite, [&](int y) { return w.ptr<std::uint8_t>(y); });
+    fast.Run(source_, startWhite, [&](int y) { return w.ptr<std::uint8_t>(y); }, RowOrder::kAnyOrder);
     writeAdjustTraces();
     cv::Mat out(w.size(), CV_8UC1);
     for (int y = 0; y < rows; ++y) map.Row(w, y, out.ptr<std::uint8_t>(y));
@@ -232,7 +233,7 @@ bool LibOpenCV::FastCorrected(cv::Mat* raster, BitmapPtr* bitmap) {
   const auto bitmapRow = [&](int y) { return pixels + static_cast<std::size_t>(rows - 1 - y) * stride; };
   const AdjustmentParameters& a = adjust_;
   if (!(a.originX || a.originY || a.xAxis || a.yAxisLeft || a.yAxisRight)) {
-    fast.Run(source_, startWhite, bitmapRow);
+    fast.Run(source_, startWhite, bitmapRow, RowOrder::kAnyOrder);
   } else {
     StreamedAdjustment adjusted(map, cols, rows, bitmapRow);
     fast.Run(source_, startWhite, [&](int y) { return adjusted.Produce(y); });

@@ -73,6 +73,9 @@ class LibOpenCV {
   AdjustmentParameters adjust_;
   EdgeParameters edge_;
   CorrectionPlan plan_;
+  // Bands of rows the fast path works on concurrently; 0: as the page size and the cores make
+  // worthwhile.
+  int fastBands_ = 0;
 
  protected:
   virtual ~LibOpenCV() = default;

@@ -4,10 +4,16 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "trace.h"
 
@@ -28,86 +34,243 @@ struct RangeInfo {
 struct Group {
   std::array<std::uint8_t, 256> cls{};            // class per value; 0: in no range
   std::vector<std::vector<std::size_t>> ranges;   // per class - 1
+  std::vector<std::uint8_t> bounds;               // the values whose class differs from the one below
 };
 
-// A maximal horizontal run of one class within a row; x1 is exclusive.
-struct Run {
-  std::int32_t x0, x1;
-  std::uint32_t label;
-  std::uint32_t cls;
-};
-
-// The class of every pixel of a row.
-void ClassRow(const std::uint8_t* p, int cols, const std::uint8_t* cls, std::uint8_t* out) {
-  for (int x = 0; x < cols; ++x) out[x] = cls[p[x]];
-}
-
-// The runs of classes other than 0 in a row of classes. Class changes are found eight pixels at
-// a time: equal neighbours give zero bytes in the XOR of the row with itself shifted by one.
-int RowRuns(const std::uint8_t* c, int cols, Run* out) {
-  static_assert(std::endian::native == std::endian::little, "byte order of the run search");
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
-  int n = 0, start = 0;
-  const auto close = [&](int end) {
-    if (c[start]) out[n++] = {start, end, kNoLabel, c[start]};
-    start = end;
-  };
-  int x = 1;
-  for (; x + 8 <= cols; x += 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, c + x, 8);
-    std::memcpy(&b, c + x - 1, 8);
-    const std::uint64_t d = a ^ b;
-    if (!d) continue;
-    std::uint64_t changed = (((d & kLow7) + kLow7) | d) & kHigh;  // top bit of every non-zero byte
-    while (changed) {
-      close(x + (std::countr_zero(changed) >> 3));
-      changed &= changed - 1;
+// The runs of a row: maximal stretches of one class, class 0 (in no range) included. Run i
+// covers the columns [x0[i], x0[i + 1]); after the last one, x0[n] is the row's width and the
+// kPad entries after it lie beyond every column. The entries from n on match no class.
+struct Row {
+  static constexpr int kPad = 8;
+  static constexpr std::int32_t kNoClass = 256;
+  explicit Row(int cols)
+      : x0(static_cast<std::size_t>(cols) + 1 + kPad), cls(x0.size()), label(x0.size()) {}
+  // Ends the row after run n - 1.
+  void Close(int cols) {
+    x0[static_cast<std::size_t>(n)] = cols;
+    cls[static_cast<std::size_t>(n)] = kNoClass;
+    for (int i = n + 1; i <= n + kPad; ++i) {
+      x0[static_cast<std::size_t>(i)] = std::numeric_limits<std::int32_t>::max();
+      cls[static_cast<std::size_t>(i)] = kNoClass;
     }
   }
-  for (; x < cols; ++x)
-    if (c[x] != c[x - 1]) close(x);
-  close(cols);
-  return n;
+  std::vector<std::int32_t> x0;
+  std::vector<std::int32_t> cls;
+  std::vector<std::uint32_t> label;
+  int n = 0;
+};
+
+// Bounds up to which runs are found by comparing sixteen pixels at a time with every bound;
+// beyond, a table lookup per pixel is cheaper.
+constexpr std::size_t kVectorBounds = 16;
+
+#if defined(__SSE2__)
+// For every byte: the positions of its set bits, lowest first, and how many there are.
+struct BitStarts {
+  std::array<std::array<std::int32_t, 8>, 256> at{};
+  std::array<std::int32_t, 256> count{};
+  constexpr BitStarts() {
+    for (unsigned b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i)
+        if (b >> i & 1u) at[b][static_cast<std::size_t>(count[b]++)] = i;
+  }
+};
+constexpr BitStarts kStarts;
+#endif
+
+// Finds the runs of a row.
+class RunFinder {
+ public:
+  RunFinder(const Group& g, int cols) : cls_(g.cls.data()) {
+#if defined(__SSE2__)
+    if (g.bounds.size() <= kVectorBounds) {
+      for (const std::uint8_t b : g.bounds) bounds_[boundCount_++] = _mm_set1_epi8(static_cast<char>(b));
+      vector_ = true;
+      return;
+    }
+#endif
+    classes_.resize(static_cast<std::size_t>(cols));
+  }
+
+  // The runs of row p (cols pixels, at least one); their labels are left as they are.
+  void operator()(const std::uint8_t* p, int cols, Row& row) {
+    std::int32_t* x0 = row.x0.data();
+    std::int32_t* cls = row.cls.data();
+    x0[0] = 0;
+    cls[0] = cls_[p[0]];
+    int n = 1;
+#if defined(__SSE2__)
+    if (vector_) {
+      n = ByBounds(p, cols, x0);
+      for (int i = 1; i < n; ++i) cls[i] = cls_[p[x0[i]]];
+    } else
+#endif
+    {
+      n = ByTable(p, cols, x0, cls);
+    }
+    row.n = n;
+    row.Close(cols);
+  }
+
+ private:
+#if defined(__SSE2__)
+  // Neighbours that lie between the same bounds have the same class. Two values between
+  // different bounds can still both be of class 0 (below and above every range); such a run is
+  // then cut in two, which changes nothing.
+  int ByBounds(const std::uint8_t* p, int cols, std::int32_t* x0) const {
+    int n = 1;
+    // The starts among eight pixels from x, written eight at a time (x0 has room past the
+    // row's end): in noise, a branch per start would mostly be mispredicted.
+    const auto starts = [&](unsigned bits, int x) {
+      const __m128i base = _mm_set1_epi32(x);
+      const std::int32_t* at = kStarts.at[bits].data();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(x0 + n),
+                       _mm_add_epi32(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(x0 + n + 4),
+                       _mm_add_epi32(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4))));
+      n += kStarts.count[bits];
+    };
+    const __m128i* bounds = bounds_;
+    const std::size_t count = boundCount_;
+    // Per pixel: how many bounds lie at or below it.
+    const auto between = [&](const std::uint8_t* at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i k = _mm_setzero_si128();
+      for (std::size_t i = 0; i < count; ++i) k = _mm_sub_epi8(k, _mm_cmpeq_epi8(_mm_max_epu8(v, bounds[i]), v));
+      return k;
+    };
+    int x = 0;
+    if (cols >= 16) {
+      __m128i k = between(p);
+      __m128i before = _mm_slli_si128(k, 15);  // the first pixel against itself
+      for (;;) {
+        const __m128i left = _mm_or_si128(_mm_slli_si128(k, 1), _mm_srli_si128(before, 15));
+        const unsigned changed = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(k, left))) & 0xFFFFu;
+        if (changed) {
+          starts(changed & 0xFFu, x);
+          starts(changed >> 8, x + 8);
+        }
+        x += 16;
+        if (x + 16 > cols) break;
+        before = k;
+        k = between(p + x);
+      }
+    }
+    for (x = std::max(x, 1); x < cols; ++x)
+      if (cls_[p[x]] != cls_[p[x - 1]]) x0[n++] = x;
+    return n;
+  }
+#endif
+
+  // Class changes are found eight pixels at a time: equal neighbours give zero bytes in the
+  // XOR of the row of classes with itself shifted by one.
+  int ByTable(const std::uint8_t* p, int cols, std::int32_t* x0, std::int32_t* cls) {
+    static_assert(std::endian::native == std::endian::little, "byte order of the run search");
+    std::uint8_t* c = classes_.data();
+    for (int x = 0; x < cols; ++x) c[x] = cls_[p[x]];
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
+    int n = 1;
+    const auto open = [&](int x) {
+      x0[n] = x;
+      cls[n] = c[x];
+      ++n;
+    };
+    int x = 1;
+    for (; x + 8 <= cols; x += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, c + x, 8);
+      std::memcpy(&b, c + x - 1, 8);
+      const std::uint64_t d = a ^ b;
+      if (!d) continue;
+      std::uint64_t changed = (((d & kLow7) + kLow7) | d) & kHigh;  // top bit of every non-zero byte
+      while (changed) {
+        open(x + (std::countr_zero(changed) >> 3));
+        changed &= changed - 1;
+      }
+    }
+    for (; x < cols; ++x)
+      if (c[x] != c[x - 1]) open(x);
+    return n;
+  }
+
+  const std::uint8_t* cls_;
+#if defined(__SSE2__)
+  __m128i bounds_[kVectorBounds];
+  std::size_t boundCount_ = 0;
+  bool vector_ = false;
+#endif
+  std::vector<std::uint8_t> classes_;
+};
+
+// The runs above a run [x0, reach) of class c among the four from run j of the row above: bit u
+// of `touch` is set when run j + u touches it (8-connected, so up to the column `reach`), bit u
+// of `same` when it also has class c.
+void Gather(const Row& above, int j, std::int32_t reach, std::int32_t c, unsigned& touch, unsigned& same) {
+#if defined(__SSE2__)
+  const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above.x0.data() + j));
+  const __m128i cls = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above.cls.data() + j));
+  const __m128i beyond = _mm_cmpgt_epi32(x0, _mm_set1_epi32(reach));
+  touch = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(beyond))) & 0xFu;
+  same = static_cast<unsigned>(
+      _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(cls, _mm_set1_epi32(c))))));
+#else
+  touch = same = 0;
+  for (int u = 0; u < 4; ++u) {
+    const auto k = static_cast<std::size_t>(j + u);
+    const unsigned t = above.x0[k] <= reach;
+    touch |= t << u;
+    same |= (t & (above.cls[k] == c)) << u;
+  }
+#endif
 }
 
-// An append-only sequence read back in order, in blocks: growing it never copies or needs one
-// large block.
+// An append-only sequence read back once, in order, in blocks: growing it never copies or needs
+// one large block, and reading gives every block back once it is read.
 class Sequence {
  public:
-  void Push(std::uint32_t v) {
-    if (fill_ == kBlock) {
-      blocks_.push_back(std::make_unique<std::uint32_t[]>(kBlock));
-      fill_ = 0;
-    }
-    blocks_.back()[fill_++] = v;
+  void Push(std::uint32_t v) { PushIf(v, true); }
+  // Appends v when `keep`, without a branch on it.
+  void PushIf(std::uint32_t v, bool keep) {
+    if (at_ == end_) Grow();
+    *at_ = v;
+    at_ += keep;
   }
-  // Reading from the start.
   class Reader {
    public:
-    explicit Reader(const Sequence& s) : s_(s) {}
+    explicit Reader(Sequence& s) : s_(s) {}
     std::uint32_t Next() {
-      if (pos_ == kBlock) {
-        ++block_;
-        pos_ = 0;
-      }
-      return s_.blocks_[block_][pos_++];
+      if (at_ == end_) Advance();
+      return *at_++;
     }
 
    private:
-    const Sequence& s_;
-    std::size_t block_ = 0, pos_ = 0;
+    void Advance() {
+      if (block_ > 0) s_.blocks_[block_ - 1].reset();
+      at_ = s_.blocks_[block_].get();
+      end_ = at_ + kBlock;
+      ++block_;
+    }
+    Sequence& s_;
+    std::size_t block_ = 0;
+    const std::uint32_t* at_ = nullptr;
+    const std::uint32_t* end_ = nullptr;
   };
 
  private:
   static constexpr std::size_t kBlock = 1 << 14;
+  void Grow() {
+    blocks_.push_back(std::make_unique<std::uint32_t[]>(kBlock));
+    at_ = blocks_.back().get();
+    end_ = at_ + kBlock;
+  }
   std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
-  std::size_t fill_ = kBlock;
+  std::uint32_t* at_ = nullptr;
+  std::uint32_t* end_ = nullptr;
 };
 
-// Union-find over provisional labels; a root is always the smallest label of its region, so
-// parent[i] <= i and one forward sweep flattens every chain.
-std::uint32_t Find(std::vector<std::uint32_t>& parent, std::uint32_t i) {
+// Union-find over labels; a root is always the smallest label of its region, so parent[i] <= i
+// and one forward sweep flattens every chain.
+std::uint32_t Find(std::uint32_t* parent, std::uint32_t i) {
   std::uint32_t root = i;
   while (parent[root] != root) root = parent[root];
   while (parent[i] != root) {
@@ -118,7 +281,7 @@ std::uint32_t Find(std::vector<std::uint32_t>& parent, std::uint32_t i) {
   return root;
 }
 
-std::uint32_t Unite(std::vector<std::uint32_t>& parent, std::uint32_t a, std::uint32_t b) {
+std::uint32_t Unite(std::uint32_t* parent, std::uint32_t a, std::uint32_t b) {
   a = Find(parent, a);
   b = Find(parent, b);
   if (a == b) return a;
@@ -162,84 +325,313 @@ bool Normalised(const std::vector<AreaEntry>& list) {
   return true;
 }
 
+// Runs f(0) .. f(n - 1), f(0) on the calling thread and each other on a thread of its own (on
+// the calling thread too when no thread can be started). The first exception is passed on once
+// every call has ended.
+template <class F>
+void InParallel(std::size_t n, const F& f) {
+  std::vector<std::exception_ptr> errors(n);
+  std::vector<std::thread> threads;
+  std::vector<std::size_t> here;
+  threads.reserve(n);
+  here.reserve(n);
+  for (std::size_t i = 1; i < n; ++i) {
+    try {
+      threads.emplace_back([&f, &errors, i] {
+        try {
+          f(i);
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+      });
+    } catch (...) {
+      here.push_back(i);
+    }
+  }
+  try {
+    f(0);
+    for (const std::size_t i : here) f(i);
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+// Rows [y0, y1) labelled on their own. Label 0 stands for class 0; its table changes nothing.
+struct Band {
+  int y0 = 0, y1 = 0;
+  Sequence runLabels;                  // label per run of a class other than 0, in scan order
+  std::vector<std::uint32_t> parent;   // per label
+  std::vector<std::uint32_t> area;     // per label; after AssignTables its table's index
+  std::vector<std::uint8_t> labelCls;  // per label
+  std::uint32_t labels = 1;            // labels in use
+  std::unique_ptr<Row> first, last;    // the first and last row's runs with their labels
+  std::vector<std::uint8_t> luts;      // 256 bytes per composed table
+  std::vector<std::vector<std::pair<std::int32_t, std::uint32_t>>> lutIndex;  // per class: table -> lut
+  std::array<bool, 256> seen{};        // classes with regions
+};
+
+// What a pass's rows hold before it: the source, white, or what the pass before wrote.
+enum class Start { kSource, kWhite, kInPlace };
+
+// Rows of a band written before the rows above them may be: kept here, a few rows per block.
+class HeldRows {
+ public:
+  HeldRows(int y0, int cols) : y0_(y0), cols_(static_cast<std::size_t>(cols)) {}
+  std::uint8_t* Row(int y) {
+    const auto i = static_cast<std::size_t>(y - y0_);
+    if (i / kRows >= blocks_.size()) blocks_.push_back(std::make_unique<std::uint8_t[]>(kRows * cols_));
+    return blocks_[i / kRows].get() + (i % kRows) * cols_;
+  }
+  // Row y, which is not needed any more after the next call.
+  const std::uint8_t* Take(int y) {
+    const auto i = static_cast<std::size_t>(y - y0_);
+    if (i % kRows == 0 && i > 0) blocks_[i / kRows - 1].reset();
+    return blocks_[i / kRows].get() + (i % kRows) * cols_;
+  }
+
+ private:
+  static constexpr std::size_t kRows = 16;
+  int y0_;
+  std::size_t cols_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+};
+
 class GroupPass {
  public:
   GroupPass(const cv::Mat& source, const ConverterSettings& s, std::vector<RangeInfo>& ranges,
-            const Group& g, const AreaTables& areaTables)
-      : source_(source), s_(s), ranges_(ranges), g_(g), areaTables_(areaTables) {}
+            const Group& g, const AreaTables& areaTables, int bands)
+      : source_(source), s_(s), ranges_(ranges), g_(g), areaTables_(areaTables),
+        bands_(static_cast<std::size_t>(bands)) {
+    for (int i = 0; i < bands; ++i) {
+      bands_[static_cast<std::size_t>(i)].y0 = static_cast<int>(std::int64_t{source.rows} * i / bands);
+      bands_[static_cast<std::size_t>(i)].y1 = static_cast<int>(std::int64_t{source.rows} * (i + 1) / bands);
+    }
+  }
 
   // Labels the source's regions of every class of the group.
   void Label();
-  // Writes the corrected rows into `out`, starting from the source (from white with
-  // startWhite), or from what an earlier pass left there when `inPlace`.
-  void Write(const RowTarget& out, bool startWhite, bool inPlace);
+  // Writes the corrected rows to `out`.
+  void Write(const RowTarget& out, Start start, RowOrder order);
 
  private:
-  std::uint32_t LutFor(std::uint32_t cls, std::uint32_t area);
+  void LabelBand(Band& b);
+  static void Flatten(Band& b);
+  void JoinBands();
+  void AssignTables(Band& b);
+  std::uint32_t LutFor(Band& b, std::uint32_t cls, std::uint32_t area);
+  void WriteBand(Band& b, const RowTarget& out, Start start);
 
   const cv::Mat& source_;
   const ConverterSettings& s_;
   std::vector<RangeInfo>& ranges_;
   const Group& g_;
   const AreaTables& areaTables_;
-
-  Sequence runLabels_;                    // provisional label per run, in scan order
-  std::vector<std::uint32_t> parent_;     // per provisional label
-  std::vector<std::uint32_t> area_;       // per provisional label; later its table index
-  std::vector<std::uint8_t> labelCls_;    // per provisional label
-  std::vector<std::uint8_t> luts_;        // 256 bytes per composed table
-  std::unordered_map<std::uint64_t, std::uint32_t> lutIndex_;
+  std::vector<Band> bands_;
 };
 
 void GroupPass::Label() {
-  const int cols = source_.cols;
-  std::vector<Run> prev(static_cast<std::size_t>(cols)), cur(static_cast<std::size_t>(cols));
-  std::vector<std::uint8_t> classes(static_cast<std::size_t>(cols));
-  int prevN = 0;
-  const std::uint8_t* cls = g_.cls.data();
-  for (int y = 0; y < source_.rows; ++y) {
-    ClassRow(source_.ptr<std::uint8_t>(y), cols, cls, classes.data());
-    const int n = RowRuns(classes.data(), cols, cur.data());
-    int j = 0;
-    for (int i = 0; i < n; ++i) {
-      Run& r = cur[static_cast<std::size_t>(i)];
-      // Runs of the row above that end before this run's left neighbour touch none of it.
-      while (j < prevN && prev[static_cast<std::size_t>(j)].x1 < r.x0) ++j;
-      std::uint32_t label = kNoLabel;
-      for (int k = j; k < prevN && prev[static_cast<std::size_t>(k)].x0 <= r.x1; ++k) {
-        const Run& q = prev[static_cast<std::size_t>(k)];
-        if (q.cls != r.cls || q.label == label) continue;
-        label = label == kNoLabel ? q.label : Unite(parent_, label, q.label);
-      }
-      if (label == kNoLabel) {
-        label = static_cast<std::uint32_t>(parent_.size());
-        parent_.push_back(label);
-        area_.push_back(0);
-        labelCls_.push_back(static_cast<std::uint8_t>(r.cls));
-      }
-      r.label = label;
-      area_[label] += static_cast<std::uint32_t>(r.x1 - r.x0);
-      runLabels_.Push(label);
-    }
-    std::swap(prev, cur);
-    prevN = n;
-  }
-  // Flatten, sum the areas at the roots, then give every label its region's composed table.
-  const std::size_t labels = parent_.size();
-  for (std::size_t i = 0; i < labels; ++i) parent_[i] = parent_[parent_[i]];
-  for (std::size_t i = 0; i < labels; ++i)
-    if (parent_[i] != i) area_[parent_[i]] += area_[i];
-  for (std::size_t i = 0; i < labels; ++i)
-    area_[i] = parent_[i] == i ? LutFor(labelCls_[i], area_[i]) : area_[parent_[i]];
-  for (std::size_t i = 0; i < labels; ++i) ranges_[g_.ranges[labelCls_[i] - 1u].front()].hasPixels = true;
+  InParallel(bands_.size(), [&](std::size_t i) {
+    LabelBand(bands_[i]);
+    Flatten(bands_[i]);
+  });
+  JoinBands();
+  for (const Band& b : bands_)
+    for (std::size_t c = 1; c <= g_.ranges.size(); ++c)
+      if (b.seen[c]) ranges_[g_.ranges[c - 1].front()].hasPixels = true;
 }
 
-std::uint32_t GroupPass::LutFor(std::uint32_t cls, std::uint32_t area) {
+void GroupPass::LabelBand(Band& b) {
+  const int cols = source_.cols;
+  RunFinder find(g_, cols);
+  Row rowA(cols), rowB(cols);
+  Row* prev = &rowA;
+  Row* cur = &rowB;
+  std::uint32_t next = 1;
+  b.parent.assign(1, 0);
+  b.area.assign(1, 0);
+  b.labelCls.assign(1, 0);
+  for (int y = b.y0; y < b.y1; ++y) {
+    find(source_.ptr<std::uint8_t>(y), cols, *cur);
+    const int n = cur->n;
+    // Room for a new label per run: the next label's entries are written ahead of need.
+    const std::size_t need = std::size_t{next} + static_cast<std::size_t>(n) + 1;
+    if (need > b.parent.size()) {
+      // Entries are only touched (made resident) as far as a row's worth ahead of need; the
+      // vectors' own reserve beyond that costs no memory until it is used.
+      const std::size_t size = need + static_cast<std::size_t>(cols);
+      b.parent.resize(size);
+      b.area.resize(size);
+      b.labelCls.resize(size);
+    }
+    std::uint32_t* parent = b.parent.data();
+    std::uint32_t* area = b.area.data();
+    std::uint8_t* labelCls = b.labelCls.data();
+    const std::int32_t* x0 = cur->x0.data();
+    const std::int32_t* cls = cur->cls.data();
+    std::uint32_t* labels = cur->label.data();
+    // Class 0 takes label 0 and no area.
+    if (y == b.y0) {
+      for (int i = 0; i < n; ++i) {
+        const std::int32_t c = cls[i];
+        parent[next] = next;
+        labelCls[next] = static_cast<std::uint8_t>(c);
+        const std::uint32_t label = c ? next : 0;
+        next += c != 0;
+        area[label] += static_cast<std::uint32_t>(x0[i + 1] - x0[i]);
+        labels[i] = label;
+        b.runLabels.PushIf(label, c != 0);
+      }
+      b.first = std::make_unique<Row>(*cur);
+    } else {
+      // The runs above that touch a run are those from the one above its left neighbour to the
+      // one above its right neighbour: mostly one to four, of which in noise no branch can
+      // foresee which match. Four are compared at once; up to one match is taken without a
+      // branch, more matches or more runs go the general way.
+      const std::int32_t* upX0 = prev->x0.data();
+      const std::int32_t* upCls = prev->cls.data();
+      const std::uint32_t* upLabels = prev->label.data();
+      int j = 0;  // the run above the current run's left neighbour
+      for (int i = 0; i < n; ++i) {
+        const std::int32_t c = cls[i], reach = x0[i + 1];
+        unsigned touch, same;
+        Gather(*prev, j, reach, c, touch, same);
+        if (c == 0) {
+          // Not labelled. Pages with much of class 0 (white paper, dithering) alternate it with
+          // the others so regularly that this branch is foreseen.
+          int last = j + std::countr_one(touch) - 1;
+          if (upX0[j + 4] <= reach)
+            for (last = j + 4; upX0[last + 1] <= reach;) ++last;
+          labels[i] = 0;
+          j = last - (upX0[last] == reach);
+          continue;
+        }
+        std::uint32_t label;
+        int last;  // the last run above that touches
+        if (upX0[j + 4] > reach) {
+          last = j + std::countr_one(touch) - 1;
+          if (!(same & (same - 1))) {
+            const std::uint32_t found = upLabels[j + std::countr_zero(same | 16u)];
+            label = same ? found : next;
+            parent[next] = next;
+            labelCls[next] = static_cast<std::uint8_t>(c);
+            next += same == 0;
+          } else {
+            label = upLabels[j + std::countr_zero(same)];
+            same &= same - 1;
+            do {
+              const std::uint32_t other = upLabels[j + std::countr_zero(same)];
+              if (other != label) label = Unite(parent, label, other);
+              same &= same - 1;
+            } while (same);
+          }
+        } else {
+          label = kNoLabel;
+          int k = j;
+          for (; upX0[k] <= reach; ++k) {
+            if (upCls[k] != c || upLabels[k] == label) continue;
+            label = label == kNoLabel ? upLabels[k] : Unite(parent, label, upLabels[k]);
+          }
+          last = k - 1;
+          if (label == kNoLabel) {
+            label = next;
+            parent[next] = next;
+            labelCls[next] = static_cast<std::uint8_t>(c);
+            ++next;
+          }
+        }
+        area[label] += static_cast<std::uint32_t>(reach - x0[i]);
+        labels[i] = label;
+        b.runLabels.Push(label);
+        // The next run's left neighbour is this run's last pixel.
+        j = last - (upX0[last] == reach);
+      }
+    }
+    std::swap(prev, cur);
+  }
+  b.last = std::make_unique<Row>(*prev);
+  b.labels = next;
+}
+
+// Every label's parent becomes its root, and the roots hold their regions' areas.
+void GroupPass::Flatten(Band& b) {
+  std::uint32_t* parent = b.parent.data();
+  std::uint32_t* area = b.area.data();
+  for (std::uint32_t i = 1; i < b.labels; ++i) parent[i] = parent[parent[i]];
+  for (std::uint32_t i = 1; i < b.labels; ++i) {
+    const std::uint32_t p = parent[i];
+    area[p] += p != i ? area[i] : 0;
+    b.seen[b.labelCls[i]] = true;
+  }
+}
+
+// Regions that cross the edge between two bands: the roots on either side are joined, and every
+// root of a joined region gets the whole region's area.
+void GroupPass::JoinBands() {
+  if (bands_.size() < 2) return;
+  std::unordered_map<std::uint64_t, std::uint32_t> index;  // (band, root) -> node
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> parent;
+  const auto node = [&](std::size_t band, std::uint32_t label) {
+    const std::uint32_t root = bands_[band].parent[label];
+    const std::uint64_t key = std::uint64_t{band} << 32 | root;
+    const auto [it, fresh] = index.try_emplace(key, static_cast<std::uint32_t>(keys.size()));
+    if (fresh) {
+      keys.push_back(key);
+      parent.push_back(it->second);
+    }
+    return it->second;
+  };
+  for (std::size_t band = 1; band < bands_.size(); ++band) {
+    const Row& above = *bands_[band - 1].last;
+    const Row& below = *bands_[band].first;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(below.n); ++i) {
+      const std::int32_t c = below.cls[i];
+      while (above.x0[j + 1] < below.x0[i]) ++j;  // to the run above the left neighbour
+      if (c == 0) continue;
+      for (std::size_t k = j; above.x0[k] <= below.x0[i + 1]; ++k) {
+        if (above.cls[k] != c) continue;
+        const std::uint32_t a = node(band - 1, above.label[k]), b = node(band, below.label[i]);
+        Unite(parent.data(), a, b);
+      }
+    }
+  }
+  std::vector<std::uint32_t> area(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    area[i] = bands_[keys[i] >> 32].area[static_cast<std::uint32_t>(keys[i])];
+  for (std::size_t i = 0; i < keys.size(); ++i) parent[i] = parent[parent[i]];
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (parent[i] != i) area[parent[i]] += area[i];
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    bands_[keys[i] >> 32].area[static_cast<std::uint32_t>(keys[i])] = area[parent[i]];
+}
+
+// Gives every label its region's composed table.
+void GroupPass::AssignTables(Band& b) {
+  b.luts.resize(256);
+  for (int p = 0; p < 256; ++p) b.luts[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(p);
+  b.lutIndex.assign(g_.ranges.size() + 1, {});
+  const std::uint32_t* parent = b.parent.data();
+  std::uint32_t* area = b.area.data();
+  area[0] = 0;
+  for (std::uint32_t i = 1; i < b.labels; ++i) {
+    if (parent[i] == i) {
+      area[i] = LutFor(b, b.labelCls[i], area[i]);
+    } else {
+      area[i] = area[parent[i]];
+    }
+  }
+}
+
+std::uint32_t GroupPass::LutFor(Band& b, std::uint32_t cls, std::uint32_t area) {
   const std::int32_t t = areaTables_(area);
-  const std::uint64_t key = std::uint64_t{cls} << 32 | static_cast<std::uint32_t>(t);
-  const auto [it, fresh] = lutIndex_.try_emplace(key, static_cast<std::uint32_t>(luts_.size() / 256));
-  if (!fresh) return it->second;
-  std::array<std::uint8_t, 256> lut;
+  for (const auto& [table, index] : b.lutIndex[cls])
+    if (table == t) return index;
+  const auto index = static_cast<std::uint32_t>(b.luts.size() / 256);
+  b.lutIndex[cls].emplace_back(t, index);
   for (int p = 0; p < 256; ++p) {
     auto v = static_cast<std::uint8_t>(p);
     for (const std::size_t ri : g_.ranges[cls - 1u]) {
@@ -252,37 +644,105 @@ std::uint32_t GroupPass::LutFor(std::uint32_t cls, std::uint32_t area) {
         if (v > s_.maximumPixel) v = static_cast<std::uint8_t>(s_.maximumPixel);
       }
     }
-    lut[static_cast<std::size_t>(p)] = v;
+    b.luts.push_back(v);
   }
-  luts_.insert(luts_.end(), lut.begin(), lut.end());
-  return it->second;
+  return index;
 }
 
-void GroupPass::Write(const RowTarget& out, bool startWhite, bool inPlace) {
+void GroupPass::WriteBand(Band& b, const RowTarget& out, Start start) {
   const int cols = source_.cols;
-  std::vector<Run> runs(static_cast<std::size_t>(cols));
-  std::vector<std::uint8_t> classes(static_cast<std::size_t>(cols));
-  const std::uint8_t* cls = g_.cls.data();
-  Sequence::Reader labels(runLabels_);
-  for (int y = 0; y < source_.rows; ++y) {
+  RunFinder find(g_, cols);
+  Row runs(cols);
+  std::vector<std::uint8_t> before;
+  if (start != Start::kSource) before.assign(static_cast<std::size_t>(cols), 255);
+  Sequence::Reader labels(b.runLabels);
+  const std::uint8_t* luts = b.luts.data();
+  const std::uint32_t* table = b.area.data();
+  const std::int32_t* x0 = runs.x0.data();
+  const std::int32_t* cls = runs.cls.data();
+  for (int y = b.y0; y < b.y1; ++y) {
     const std::uint8_t* src = source_.ptr<std::uint8_t>(y);
     std::uint8_t* row = out(y);
-    if (!inPlace) {
-      if (startWhite) {
-        std::memset(row, 255, static_cast<std::size_t>(cols));
+    const std::uint8_t* from = src;
+    if (start == Start::kSource) {
+      std::memcpy(row, src, static_cast<std::size_t>(cols));
+    } else {
+      if (start == Start::kInPlace) {
+        std::memcpy(before.data(), row, static_cast<std::size_t>(cols));
       } else {
-        std::memcpy(row, src, static_cast<std::size_t>(cols));
+        std::memset(row, 255, static_cast<std::size_t>(cols));
       }
+      from = before.data();
     }
-    ClassRow(src, cols, cls, classes.data());
-    const int n = RowRuns(classes.data(), cols, runs.data());
-    for (int i = 0; i < n; ++i) {
-      const Run& r = runs[static_cast<std::size_t>(i)];
-      const std::uint8_t* lut = luts_.data() + std::size_t{area_[labels.Next()]} * 256;
-      for (int x = r.x0; x < r.x1; ++x) row[x] = lut[row[x]];
+    find(src, cols, runs);
+    for (int i = 0; i < runs.n; ++i) {
+      int x = x0[i];
+      const int end = x0[i + 1];
+      if (cls[i] == 0) {
+        // The row's pixels stay; only what the run before wrote past its end is undone. Pages
+        // with much of class 0 alternate it with the others regularly enough for this branch.
+        if (end + 3 < cols) {
+          std::memcpy(row + x, from + x, 4);
+        } else {
+          std::memcpy(row + x, from + x, static_cast<std::size_t>(end - x));
+        }
+        continue;
+      }
+      const std::uint8_t* lut = luts + std::size_t{table[labels.Next()]} * 256;
+      if (end + 3 < cols) {
+        // Four pixels at a time, past the run's end: the runs after it write those again.
+        do {
+          row[x] = lut[from[x]];
+          row[x + 1] = lut[from[x + 1]];
+          row[x + 2] = lut[from[x + 2]];
+          row[x + 3] = lut[from[x + 3]];
+          x += 4;
+        } while (x < end);
+      } else {
+        for (; x < end; ++x) row[x] = lut[from[x]];
+      }
     }
   }
 }
+
+void GroupPass::Write(const RowTarget& out, Start start, RowOrder order) {
+  const std::size_t n = bands_.size();
+  if (order == RowOrder::kAnyOrder) {
+    InParallel(n, [&](std::size_t i) {
+      AssignTables(bands_[i]);
+      WriteBand(bands_[i], out, start);
+    });
+    return;
+  }
+  if (n == 1 || start == Start::kInPlace) {
+    for (Band& b : bands_) {
+      AssignTables(b);
+      WriteBand(b, out, start);
+    }
+    return;
+  }
+  // The first band goes out as it is written; the others wait until it is complete.
+  std::vector<HeldRows> held;
+  held.reserve(n);
+  for (const Band& b : bands_) held.emplace_back(b.y0, source_.cols);
+  InParallel(n, [&](std::size_t i) {
+    AssignTables(bands_[i]);
+    if (i == 0) {
+      WriteBand(bands_[i], out, start);
+    } else {
+      WriteBand(bands_[i], [&held, i](int y) { return held[i].Row(y); }, start);
+    }
+  });
+  for (std::size_t i = 1; i < n; ++i)
+    for (int y = bands_[i].y0; y < bands_[i].y1; ++y)
+      std::memcpy(out(y), held[i].Take(y), static_cast<std::size_t>(source_.cols));
+}
+
+// Pages from this size are worked on in bands on two threads: below, starting a thread costs
+// more than it saves.
+constexpr std::int64_t kBandsFrom = std::int64_t{1} << 20;
+// Two bands: the held rows of an ordered target grow with every further band.
+constexpr int kMaxBands = 2;
 
 }  // namespace
 
@@ -338,6 +798,9 @@ FastCorrection::FastCorrection(const ConverterSettings& s, const CorrectionPlan&
         for (int v = ranges[i].lower; v <= ranges[i].upper; ++v)
           g.cls[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(g.ranges.size());
       }
+      for (int v = 1; v < 256; ++v)
+        if (g.cls[static_cast<std::size_t>(v)] != g.cls[static_cast<std::size_t>(v - 1)])
+          g.bounds.push_back(static_cast<std::uint8_t>(v));
       impl_->groups.push_back(std::move(g));
       lastPartition = part;
     } else {
@@ -351,7 +814,7 @@ FastCorrection::~FastCorrection() = default;
 
 std::size_t FastCorrection::Passes() const { return std::max<std::size_t>(1, impl_->groups.size()); }
 
-void FastCorrection::Run(const cv::Mat& source, bool startWhite, const RowTarget& out) {
+void FastCorrection::Run(const cv::Mat& source, bool startWhite, const RowTarget& out, RowOrder order) {
   std::vector<RangeInfo>& ranges = impl_->ranges;
   const AreaTables areaTables(s_.areaList);
   if (impl_->groups.empty()) {
@@ -364,10 +827,16 @@ void FastCorrection::Run(const cv::Mat& source, bool startWhite, const RowTarget
       }
     }
   }
+  int bands = 1;
+  if (bands_ > 0) {
+    bands = std::max(1, std::min(bands_, source.rows));
+  } else if (std::int64_t{source.rows} * source.cols >= kBandsFrom && std::thread::hardware_concurrency() > 1) {
+    bands = std::min(kMaxBands, source.rows);
+  }
   for (std::size_t gi = 0; gi < impl_->groups.size(); ++gi) {
-    GroupPass pass(source, s_, ranges, impl_->groups[gi], areaTables);
+    GroupPass pass(source, s_, ranges, impl_->groups[gi], areaTables, bands);
     pass.Label();
-    pass.Write(out, startWhite, gi > 0);
+    pass.Write(out, gi > 0 ? Start::kInPlace : startWhite ? Start::kWhite : Start::kSource, order);
   }
   // A range merged into a group shares its class's pixels.
   for (const Group& g : impl_->groups)

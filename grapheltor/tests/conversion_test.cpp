@@ -122,6 +122,23 @@ bool Same(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && cv::countNonZero(a != b) == 0;
 }
 
+// A gradient under heavy per-pixel noise, as a poor scan gives it: mostly tiny regions of every
+// gray range, many of them across the edge between two bands of rows.
+cv::Mat NoisyPicture(int cols, int rows, unsigned seed) {
+  cv::RNG rng(seed);
+  cv::Mat page(rows, cols, CV_8UC1);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x)
+      page.at<std::uint8_t>(y, x) =
+          cv::saturate_cast<std::uint8_t>(270.0 * (x + y) / (cols + rows) + rng.gaussian(25.0));
+  return page;
+}
+
+cv::Mat BitmapPixels(const BitmapPtr& bmp, gtest_util::Bmp& parsed) {
+  parsed = gtest_util::ParseBmp(bmp.get());
+  return cv::Mat(parsed.height, parsed.width, CV_8UC1, parsed.pixels.data());
+}
+
 }  // namespace
 
 TEST(FastConversion, IdenticalToTheDocumentedAlgorithm) {
@@ -190,6 +207,68 @@ TEST(FastConversion, BitmapWrittenDirectlyMatchesAndTracesAgree) {
   // The fast run wrote its own lines first, then the reference run's: both halves agree.
   ASSERT_EQ(logs[1].size(), 2 * logs[0].size());
   EXPECT_EQ(std::vector<std::string>(logs[1].begin(), logs[1].begin() + logs[0].size()), logs[0]);
+}
+
+TEST(FastConversion, BandsOnThreadsIdenticalToTheDocumentedAlgorithm) {
+  const cv::Mat pictures[] = {NoisyPicture(203, 150, 4), gtest_util::SyntheticDrawing(180, 240, 5),
+                              NoisyPicture(9, 40, 6)};
+  const AdjustmentParameters adjustments[] = {{0, 0, 0, 0, 0}, {3, 4, 5, 2, 7}};
+  for (const Case& c : SettingsCases()) {
+    Converter conv;
+    conv.settings_ = c.settings;
+    BuildPlan(conv.settings_, conv.plan_);
+    for (const cv::Mat& picture : pictures) {
+      conv.source_ = picture;
+      // Two and three bands, many thin ones, and on the small picture one band per row.
+      std::vector<int> bandCounts = {2, 3, 16};
+      if (picture.rows <= 40) bandCounts.push_back(picture.rows);
+      for (const AdjustmentParameters& a : adjustments) {
+        conv.adjust_ = a;
+        const cv::Mat reference = conv.ReferenceRaster();
+        for (const int bands : bandCounts) {
+          conv.fastBands_ = bands;
+          const std::string what = std::string(c.name) + " " + std::to_string(picture.cols) + "x" +
+                                   std::to_string(picture.rows) + " bands " + std::to_string(bands) +
+                                   " adjust " + Describe(a);
+          cv::Mat fast;
+          ASSERT_TRUE(conv.FastCorrected(&fast, nullptr)) << what;
+          EXPECT_TRUE(Same(fast, reference)) << what;
+          // Straight into the bitmap: through the adjustment the rows must come in order.
+          BitmapPtr bmp;
+          ASSERT_TRUE(conv.FastCorrected(nullptr, &bmp)) << what;
+          gtest_util::Bmp parsed;
+          EXPECT_TRUE(Same(BitmapPixels(bmp, parsed), reference)) << what << " bitmap";
+        }
+      }
+    }
+  }
+}
+
+TEST(FastConversion, RangesFoundOnlyInALaterBandAreTraced) {
+  const Case c = SettingsCases()[0];
+  // White above, a dark patch in the bottom band only: its gray range has regions there alone.
+  cv::Mat picture(60, 50, CV_8UC1, cv::Scalar(255));
+  picture(cv::Rect(10, 50, 20, 6)).setTo(cv::Scalar(30));
+  std::vector<std::string> logs[2];
+  for (int fast = 0; fast < 2; ++fast) {
+    gtest_util::TempDir dir;
+    trace::Open(dir.path(), 1);
+    Converter conv;
+    conv.settings_ = c.settings;
+    BuildPlan(conv.settings_, conv.plan_);
+    conv.source_ = picture;
+    conv.fastBands_ = 2;
+    BitmapPtr bmp;
+    if (fast) {
+      ASSERT_TRUE(conv.FastCorrected(nullptr, &bmp));
+    } else {
+      conv.ReferenceRaster();
+    }
+    trace::Close();
+    logs[fast] = gtest_util::LogTexts(trace::LogFileName(dir.path()));
+  }
+  ASSERT_FALSE(logs[0].empty());
+  EXPECT_EQ(logs[1], logs[0]);
 }
 
 TEST(Adjustment, MillimetresToPixels) {
