@@ -34,7 +34,13 @@ background build/prep/opencv-mingw.log scripts/opencv-mingw.sh
 opencv_pid=$!
 background build/prep/wine-prefix-x86.log scripts/wine-prefix-x86.sh
 prefix_pid=$!
-trap 'for p in "${bg_pids[@]}"; do kill -- -"$p" 2>/dev/null; done' EXIT
+# On the way out, whatever is still running in the background stops; the exit code stays ours.
+stop_background() {
+  local rc=$? p
+  for p in "${bg_pids[@]}"; do kill -- -"$p" 2>/dev/null || true; done
+  return $rc
+}
+trap stop_background EXIT
 # wait_for PID LOG WHAT: the background step's output, and its failure as the stage's.
 wait_for() {
   local rc=0
