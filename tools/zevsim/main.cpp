@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
                  "arrived complete, job-NNNN.partial.prn when its connection ended early");
   app.add_option("--control-port", control_port,
                  "Take control commands on this TCP port of the --listen address, one line "
-                 "each (paper-out, paper-in, errors [N ...], state-flags N, clear, status); "
+                 "each (paper-out, paper-in, errors [N ...], state-flags N, clear, drop-after N, "
+                 "status); "
                  "0 takes a free one (named in a line)")
       ->check(CLI::Range(0, 65535));
   app.add_option("--fault", fault_name,

@@ -208,6 +208,19 @@ std::string SimPrinter::Control(std::string_view line) {
         changes.push_back(describe() + " (control)");
         answer = "ok " + describe();
       }
+    } else if (word == "drop-after") {
+      std::string n;
+      const bool digits = in >> n && !n.empty() && n.size() <= 13 &&
+                          std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+      if (!digits || std::stoull(n) > kMaxJobBytes) {
+        answer = "error: drop-after takes a number of job bytes from 0 to 1099511627776";
+      } else {
+        state_.job.drop_after = std::stoull(n);
+        drop_fired_ = false;
+        job_bytes_ = 0;
+        changes.push_back("the next job connection is dropped after " + n + " job bytes (control)");
+        answer = "ok " + describe();
+      }
     } else if (word == "clear") {
       state_.errors.clear();
       state_.state_flags = static_cast<uint8_t>(state_.state_flags & ~kErrorStateMask);
@@ -218,7 +231,7 @@ std::string SimPrinter::Control(std::string_view line) {
       answer = "ok " + describe();
     } else {
       answer = "error: unknown command \"" + word +
-               "\" (paper-out, paper-in, errors [N ...], state-flags N, clear, status)";
+               "\" (paper-out, paper-in, errors [N ...], state-flags N, clear, drop-after N, status)";
     }
   }
   Report(changes);

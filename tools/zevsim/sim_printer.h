@@ -79,7 +79,8 @@ class SimPrinter {
   uint64_t JobCount() const;
 
   // One line of the control port; the answer is one line, "ok ..." or "error: ...".
-  //   paper-out | paper-in | errors [N ...] | state-flags N | clear | jobs | status
+  //   paper-out | paper-in | errors [N ...] | state-flags N | clear | drop-after N | status
+  // (drop-after counts job bytes from the command on; jobs is status's other name)
   std::string Control(std::string_view line);
   // Lets time-driven changes happen (the paper coming back) and reports them.
   void Tick();

@@ -1,6 +1,9 @@
 // The one table from the printer's error bits to the queue's reasons and texts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "reasons.h"
 
 namespace zev::backend {
@@ -40,6 +43,24 @@ TEST(ReasonTable, KeywordsCarryTheSeverityOfWhatTheErrorDoes) {
   EXPECT_EQ(FindReason(16)->keyword, "media-empty-error");
   EXPECT_EQ(FindReason(19)->keyword, "media-jam-error");
   EXPECT_EQ(FindReason(20)->keyword, "media-jam-error");
+}
+
+// The README's table of reasons is this table, row for row, with the English texts.
+TEST(ReasonTable, TheReadmeListsItAsItIs) {
+  std::ifstream in(ZEV_README);
+  ASSERT_TRUE(in) << ZEV_README;
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("| ", 0) == 0 && line.find("`com.korvadelin-") != std::string::npos) rows.push_back(line);
+  std::vector<std::string> want;
+  for (const ReasonRow& r : kReasonTable) {
+    std::ostringstream row;
+    row << "| " << r.error << " (" << 161 + r.error / 8 << "." << r.error % 8 << ") | "
+        << ErrorText(r.error, 0).value_or("?") << " | `" << r.keyword << "` | `" << r.own << "` | "
+        << (r.stops ? "waits" : "is sent") << " |";
+    want.push_back(row.str());
+  }
+  EXPECT_EQ(rows, want);
 }
 
 TEST(ReadCondition, ErrorBitsCountOnlyInAnErrorState) {

@@ -305,12 +305,19 @@ TEST(SimJobs, ControlCommands) {
       {"errors x", "error: errors takes error numbers 0 to 39", false},
       {"state-flags", "error: state-flags takes one number from 0 to 255", false},
       {"state-flags 256", "error: state-flags takes one number from 0 to 255", false},
-      {"jump", "error: unknown command \"jump\" (paper-out, paper-in, errors [N ...], state-flags N, clear, status)", false},
+      {"jump", "error: unknown command \"jump\" (paper-out, paper-in, errors [N ...], state-flags N, clear, drop-after N, status)", false},
+      {"drop-after x", "error: drop-after takes a number of job bytes from 0 to 1099511627776", false},
+      {"drop-after 1099511627777", "error: drop-after takes a number of job bytes from 0 to 1099511627776", false},
+      {"drop-after 20", "ok state_flags=1 errors=none jobs=0", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(p.Control(c.line), c.answer) << c.line;
     EXPECT_EQ(p.HoldsJobData(), c.holds) << c.line;
   }
+  // Counted from the command: the next 20 job bytes, once.
+  EXPECT_EQ(p.TakeJobBytes(19), JobAction::Take);
+  EXPECT_EQ(p.TakeJobBytes(1), JobAction::Drop);
+  EXPECT_EQ(p.TakeJobBytes(100), JobAction::Take);
 }
 
 }  // namespace
