@@ -117,9 +117,7 @@ int main(int argc, char** argv) {
     return backend::kExitFailed;
   }
   std::signal(SIGPIPE, SIG_IGN);
-  struct sigaction cancel {};
-  cancel.sa_handler = OnCancel;
-  sigaction(SIGTERM, &cancel, nullptr);  // the job was cancelled: stop and tidy the queue up
+  std::signal(SIGTERM, OnCancel);  // the job was cancelled: stop and tidy the queue up
 
   const std::string uri = Env("DEVICE_URI").empty() ? argv[0] : Env("DEVICE_URI");
   const platform::DeviceUri d = platform::ParseDeviceUri(platform::Utf8ToUtf16(uri));

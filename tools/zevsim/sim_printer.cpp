@@ -58,6 +58,7 @@ uint64_t SimPrinter::Now() const { return clock_(); }
 
 void SimPrinter::StartTriggersLocked() {
   job_bytes_ = 0;
+  halted_ = false;
   paper_out_fired_ = false;
   drop_fired_ = false;
   const bool out = std::find(state_.errors.begin(), state_.errors.end(), kPaperOutError) != state_.errors.end();
@@ -70,6 +71,7 @@ void SimPrinter::PaperOutLocked() {
   state_.state_flags = static_cast<uint8_t>(state_.state_flags | kErrorStateBit);
   state_.raw.reset();  // the fields make the block again
   paper_out_since_ = Now();
+  halted_ = true;
 }
 
 void SimPrinter::PaperInLocked() {
@@ -130,7 +132,7 @@ bool SimPrinter::HoldsJobData() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     UpdateLocked(changes);
-    holds = (state_.state_flags & kErrorStateMask) != 0 && !state_.errors.empty();
+    holds = halted_ && (state_.state_flags & kErrorStateMask) != 0 && !state_.errors.empty();
   }
   Report(changes);
   return holds;
@@ -205,6 +207,7 @@ std::string SimPrinter::Control(std::string_view line) {
         const bool out = std::find(state_.errors.begin(), state_.errors.end(), kPaperOutError) != state_.errors.end();
         if (!out) paper_out_since_.reset();
         else if (!paper_out_since_) paper_out_since_ = Now();
+        halted_ = true;  // HoldsJobData: only while the state reports an error
         changes.push_back(describe() + " (control)");
         answer = "ok " + describe();
       }

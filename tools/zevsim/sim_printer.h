@@ -70,8 +70,10 @@ class SimPrinter {
   // Print data: the connection's job has taken `n` more bytes. The paper may run out here
   // (job.paper_out_after), or the printer drop the connection (job.drop_after): each once.
   JobAction TakeJobBytes(uint64_t n);
-  // While the state byte reports an error (state_flags & 0xFD) and an error bit is set, the
-  // printer takes no print data; commands are still answered.
+  // The printer stops taking print data when it runs into an error while it runs (the paper
+  // running out after job.paper_out_after bytes, or the control port's paper-out, errors or
+  // state-flags) and takes it again once the error is cleared; commands are still answered.
+  // The errors a state file starts with are only reported: a state file describes a status.
   bool HoldsJobData();
   // Files a job whose connection ended; the job with its number.
   Job EndJob(std::string bytes, bool complete);
@@ -113,6 +115,7 @@ class SimPrinter {
   uint64_t job_count_ = 0;
   uint64_t job_bytes_ = 0;  // print data taken since the state was set
   bool paper_out_fired_ = false;
+  bool halted_ = false;  // an error came while running: print data waits until it is cleared
   bool drop_fired_ = false;
   std::optional<uint64_t> paper_out_since_;  // when the paper ran out, while it is out
 };

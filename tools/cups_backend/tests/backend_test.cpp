@@ -203,19 +203,14 @@ TEST_F(BackendRun, AWarningIsShownButDoesNotHoldTheJob) {
   s.state_flags = 1;
   s.errors = {32};
   StartSim("127.0.0.87", s);
-  std::thread clear([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    printer.Control("clear");
-  });
   const std::string data = JobBytes(1000);
   EXPECT_EQ(Run(data), kExitOk) << Lines();
-  clear.join();
   const std::vector<std::string> want = {
       "STATE: +com.korvadelin-roller-life-over-warning subunit-life-over-warning",
       "WARNING: The roller has reached the end of its life.",
       "STATE: -com.korvadelin-roller-life-over-warning subunit-life-over-warning", "INFO: "};
   EXPECT_EQ(lines, want) << Lines();
-  // The job went out while the warning stood (this simulator takes it once the warning is gone).
+  // Sent while the warning stood; the queue shows it no longer once the job is done.
   EXPECT_LT(Index("DEBUG: sending"), Index("STATE: -com.korvadelin-roller"));
   ASSERT_EQ(printer.JobCount(), 1u);
   EXPECT_TRUE(printer.Jobs()[0].bytes == data);

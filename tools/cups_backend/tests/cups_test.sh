@@ -157,6 +157,19 @@ wait_until 10 lacks_reason "$printer_uri" media-empty-error &&
   fail "reasons left: $(reasons_of "$printer_uri")"
 stage
 
+echo "== a job cancelled while it waits for the paper"
+control paper-out
+lp -d KorvaDelin "$T/job.prn" >/dev/null || fail "lp"
+wait_until 20 has_reason "$printer_uri" media-empty-error || fail "no media-empty-error"
+cancel -a KorvaDelin
+wait_until 10 queue_empty KorvaDelin && wait_until 10 lacks_reason "$printer_uri" media-empty-error &&
+  lacks_reason "$printer_uri" com.korvadelin-paper-not-loaded-error &&
+  ok "cancelled: the job is gone and takes its reasons with it" || fail "after cancel: $(reasons_of "$printer_uri")"
+control paper-in
+sleep 0.3
+[ "$(complete_jobs | wc -l)" = 4 ] && ok "nothing of the cancelled job was sent" || fail "the cancelled job was sent"
+stage
+
 echo "== an unreachable printer: a retry, not a lost job"
 lp -d KorvaDead "$T/job.prn" >/dev/null || fail "lp"
 job_message() { lpstat -l -o KorvaDead 2>/dev/null | grep -q "$1"; }

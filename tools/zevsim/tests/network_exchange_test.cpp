@@ -253,12 +253,10 @@ TEST_F(NetworkExchange, PortZeroTakesAFreePortAndConnectionsBeyondTheLimitAreClo
 
 // Print data on the raw port: recorded whole as a job once the host closes its side, held
 // while the paper is out (status requests on other connections still answered), and a job
-// whose connection the printer drops is recorded as cut short.
+// whose connection the printer drops is recorded as cut short. Errors a state file starts
+// with are only reported: the printer's intake is what the load test's flood relies on.
 TEST_F(NetworkExchange, PrintDataIsAJobHeldWhileThePaperIsOutAndRecordedWhole) {
-  zevsim::SimState s;
-  s.state_flags = 1;
-  s.errors = {16};
-  printer.SetState(s);
+  EXPECT_EQ(printer.Control("paper-out"), "ok state_flags=1 errors=16 jobs=0");
   std::string error;
   ASSERT_TRUE(server.Start("127.0.0.36", 9100, &error)) << error;
   host = u"127.0.0.36";
@@ -307,6 +305,8 @@ TEST_F(NetworkExchange, PrintDataIsAJobHeldWhileThePaperIsOutAndRecordedWhole) {
 TEST_F(NetworkExchange, ADroppedJobIsCutShortAndItsHostSeesTheConnectionGo) {
   zevsim::SimState s;
   s.job.drop_after = 10000;
+  s.state_flags = 1;
+  s.errors = {16, 19};  // reported, not holding the data
   printer.SetState(s);
   std::string error;
   ASSERT_TRUE(server.Start("127.0.0.37", 9100, &error)) << error;
