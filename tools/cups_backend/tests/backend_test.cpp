@@ -139,8 +139,9 @@ TEST_F(BackendRun, PaperOutPartWayIsShownWhileTheJobWaitsAndTheJobCompletes) {
   s.job.paper_back_after_ms = 800;
   StartSim("127.0.0.83", s);
   settings.language = 1;
-  // More than the loopback's buffers hold, so the sender itself has to wait for the paper.
-  const std::string data = JobBytes(24 << 20);
+  // Well over what the loopback's buffers take from a peer that stops reading (about 4 MB
+  // here), so the sender itself has to wait for the paper.
+  const std::string data = JobBytes(12 << 20);
   ASSERT_EQ(Run(data), kExitOk) << Lines();
   const std::vector<std::string> want = {kPaperOut, "WARNING: 用紙がセットされていません。", kPaperBack, "INFO: "};
   EXPECT_EQ(lines, want) << Lines();
