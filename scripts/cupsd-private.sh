@@ -5,6 +5,11 @@
 #   scripts/cupsd-private.sh stop [DIR]
 #   scripts/cupsd-private.sh usable   # exits 1 saying what is missing for a server and queues
 # Needs root (cupsd runs its filters as the user lp) and Debian's cups-daemon.
+# For a server that others print to, or with backends of its own (tests set these for start):
+#   CUPSD_PRIVATE_LISTEN=ADDR:PORT   also listen there (IPP from other servers and clients)
+#   CUPSD_PRIVATE_SERVERBIN=DIR      backends, filters and helpers from DIR (its ServerBin)
+#   CUPSD_PRIVATE_CONF=LINES         more cupsd.conf lines
+#   CUPSD_PRIVATE_FILES_CONF=LINES   more cups-files.conf lines (SetEnv ...)
 set -euo pipefail
 cmd=${1:-}
 dir=${2:-/tmp/korvadelin-cups}
@@ -34,6 +39,7 @@ start)
   chmod 755 "$dir"
   cat >"$dir/etc/cupsd.conf" <<CONF
 Listen $dir/cups.sock
+${CUPSD_PRIVATE_LISTEN:+Listen $CUPSD_PRIVATE_LISTEN}
 LogLevel warn
 Browsing Off
 DefaultAuthType None
@@ -45,6 +51,7 @@ DefaultAuthType None
   Order allow,deny
   Allow all
 </Location>
+${CUPSD_PRIVATE_CONF:-}
 CONF
   cat >"$dir/etc/cups-files.conf" <<CONF
 ServerRoot $dir/etc
@@ -59,6 +66,8 @@ User lp
 Group lp
 SystemGroup root
 FileDevice Yes
+${CUPSD_PRIVATE_SERVERBIN:+ServerBin $CUPSD_PRIVATE_SERVERBIN}
+${CUPSD_PRIVATE_FILES_CONF:-}
 CONF
   setsid $cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
     >"$dir/log/cupsd.out" 2>&1 </dev/null &

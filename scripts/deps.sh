@@ -15,7 +15,7 @@ common=(cmake ninja-build ccache g++ pkg-config libgtest-dev googletest
 test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
            libz-mingw-w64-dev dpkg-dev nasm xz-utils
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
-           cups-daemon cups-client cups cups-filters
+           cups-daemon cups-client cups cups-filters cups-ipp-utils
            xvfb xauth dbus-daemon dbus-bin locales
            msitools wixl lintian osslsigncode openssl)
 x86_only=(qemu-user-static wine32:i386)

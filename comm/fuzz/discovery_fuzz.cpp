@@ -139,7 +139,7 @@ void Queues(FuzzedDataProvider& in) {
       if (!rec.Host().empty()) __builtin_trap();
     } else if (naming == platform::PortNaming::Uri) {
       const auto uri = platform::ParseDeviceUri(q.port_name);
-      std::u16string want = uri.scheme == u"socket" ? uri.host : std::u16string();
+      std::u16string want = uri.host;  // socket:// and korvadelin:// name their host
       if (want.size() >= comm::kFieldChars || want.find(u'\0') != std::u16string::npos) want.clear();
       if (rec.Host() != want) __builtin_trap();
     } else if (rec.Host().size() >= comm::kFieldChars) {

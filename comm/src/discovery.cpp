@@ -44,9 +44,9 @@ bool CopyField(char16_t (&field)[kFieldChars], std::u16string_view text) {
 long Discovery::LookupHostName(std::u16string_view port, char16_t (&host)[kFieldChars]) {
   host[0] = 0;
   if (spooler_.naming() == platform::PortNaming::Uri) {
-    // No registry: a socket:// URI names its host itself.
+    // No registry: a socket:// or korvadelin:// URI names its host itself.
     const platform::DeviceUri uri = platform::ParseDeviceUri(port);
-    if (uri.scheme != u"socket" || uri.host.empty()) return platform::Spooler::kErrorFileNotFound;
+    if (uri.host.empty()) return platform::Spooler::kErrorFileNotFound;
     CopyField(host, uri.host);  // a host that does not fit stays empty, as a too-long registry value
     return 0;
   }

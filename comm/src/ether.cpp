@@ -39,7 +39,7 @@ int EtherTransport::EtherPortSendRecieve(int write_len, int read_len, const uint
     closing = FormatW(fmt, a);
   };
 
-  if (sockets_.Connect(sock, addr, kRawPrintPort, connect_timeout_ms) < 0) {
+  if (sockets_.Connect(sock, addr, port, connect_timeout_ms) < 0) {
     close_with(DIAG_DETAIL, u"connect error:%d.", {sockets_.LastError()});
   } else {
     diag_.WriteDiagEvent(DIAG_ENTRY, u"Printer Connect.");

@@ -218,6 +218,7 @@ TEST(DiscoveryUri, CupsQueuesFollowTheirUris) {
   spooler.AddQueue(u"Net", u"socket://192.168.0.20:9100");
   spooler.AddQueue(u"Ipp", u"ipp://printer.local/ipp/print");
   spooler.AddQueue(u"ToFile", u"file:///tmp/x");
+  spooler.AddQueue(u"Server", u"korvadelin://192.168.0.21");  // the product's own backend
   DiagLog diag{kSourceNotify, log, sys};
   Discovery disc{diag, spooler, true};
   PrinterTable t;
@@ -225,9 +226,11 @@ TEST(DiscoveryUri, CupsQueuesFollowTheirUris) {
   ASSERT_EQ(t.com.count, 1);
   EXPECT_EQ(t.com.records[0].Port(), u"serial:/dev/ttyS0?baud=115200");
   ASSERT_EQ(t.lpt.count, 1);
-  ASSERT_EQ(t.lan.count, 2);
+  ASSERT_EQ(t.lan.count, 3);
   EXPECT_EQ(t.lan.records[0].Host(), u"192.168.0.20");
   EXPECT_EQ(t.lan.records[1].Host(), u"");
+  EXPECT_EQ(t.lan.records[2].Name(), u"Server");
+  EXPECT_EQ(t.lan.records[2].Host(), u"192.168.0.21");
   EXPECT_EQ(log.Texts(DIAG_PORT_FILE),
             std::vector<std::u16string>{u"FILE(not entry) Port:file:///tmp/x  Name:ToFile"});
   EXPECT_TRUE(spooler.opened_keys.empty());  // no registry on this platform

@@ -61,6 +61,15 @@ TEST_F(EtherFake, GoodExchangeEventSequence) {
   EXPECT_EQ(socks.cleanups, 1);
 }
 
+TEST_F(EtherFake, ADeviceUriPortReplacesTheRawPortAndNothingElse) {
+  socks.reply = std::string(256, '\x5A');
+  ether.port = 9101;
+  ASSERT_EQ(Run(12, 256, Bytes(kStatusRequest), buf), 1);
+  EXPECT_EQ(socks.connected_port, 9101);
+  EXPECT_EQ(socks.sent, kStatusRequest);
+  EXPECT_EQ(buf[0], 0x5A);
+}
+
 TEST_F(EtherFake, EarlyFailuresReleaseWhatWasTaken) {
   socks.fail_startup = true;
   EXPECT_EQ(Run(12, 256, Bytes(kStatusRequest), buf), 0);

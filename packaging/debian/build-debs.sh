@@ -23,10 +23,11 @@ stage() {  # stage PACKAGE COMPONENT
   DESTDIR=$root cmake --install "$build" --prefix /usr --component "$2" >/dev/null
   find "$root" -type f -name '*.so*' -exec strip --remove-section=.comment --remove-section=.note \
     --strip-unneeded {} +
-  if [ -d "$root/usr/bin" ]; then
-    find "$root/usr/bin" -type f -exec sh -c 'file -b "$1" | grep -q ELF' _ {} \; \
+  for bin in "$root/usr/bin" "$root/usr/lib/cups/backend"; do  # programs, and the CUPS backend
+    [ -d "$bin" ] || continue
+    find "$bin" -type f -exec sh -c 'file -b "$1" | grep -q ELF' _ {} \; \
       -exec strip --remove-section=.comment --remove-section=.note {} +
-  fi
+  done
   local doc=$root/usr/share/doc/$1
   mkdir -p "$doc"
   cp "$here/copyright" "$doc/copyright"

@@ -41,7 +41,7 @@ grep -q "libgrapheltor1 (= $version)" "$tmp/dep" && ok "the tools depend on this
   fail "tools' Depends: $(cat "$tmp/dep")"
 root=$tmp/root
 for d in "${debs[@]}"; do dpkg-deb -x "$d" "$root"; done
-for f in usr/bin/zevctl usr/bin/zevsim usr/share/ppd/korvadelin/KorvaDelin.ppd \
+for f in usr/bin/zevctl usr/bin/zevsim usr/lib/cups/backend/korvadelin usr/share/ppd/korvadelin/KorvaDelin.ppd \
          usr/share/korvadelin/scripts/AddPrinterPort.sh usr/share/korvadelin/scripts/AddPrinterName_net.sh \
          usr/lib/systemd/user/zevctl-watch.service usr/include/grapheltor.h usr/lib/pkgconfig/grapheltor.pc \
          usr/lib/cmake/Grapheltor/GrapheltorConfig.cmake; do
@@ -50,6 +50,10 @@ done
 soname=$(objdump -p "$root"/usr/lib/libgrapheltor.so.1.* | awk '/SONAME/{print $2}')
 [ "$soname" = libgrapheltor.so.1 ] && ok "the library's SONAME is libgrapheltor.so.1" || fail "SONAME '$soname'"
 [ "$(readlink "$root/usr/lib/libgrapheltor.so")" = libgrapheltor.so.1 ] || fail "libgrapheltor.so does not link to the SONAME"
+# CUPS runs a backend only when root owns it and nobody else may write it; 0755 runs it as lp.
+dpkg-deb -c "$pkgs/korvadelin-tools_${version}_${arch}.deb" >"$tmp/contents"
+grep -q '^-rwxr-xr-x root/root .* ./usr/lib/cups/backend/korvadelin$' "$tmp/contents" &&
+  ok "the CUPS backend: root's, mode 0755" || fail "the CUPS backend's owner or mode"
 if dpkg-deb -c "$pkgs/korvadelin-tools_${version}_${arch}.deb" | grep -q 'etc/systemd'; then
   fail "the user unit is enabled by the package"
 fi
@@ -61,6 +65,8 @@ export LD_LIBRARY_PATH=$root/usr/lib
 ldd "$root/usr/bin/zevctl" | grep -q "$root/usr/lib/libgrapheltor.so.1" && ok "zevctl loads the packaged library" ||
   fail "zevctl loads $(ldd "$root/usr/bin/zevctl" | grep grapheltor)"
 "$root/usr/bin/zevsim" --help >/dev/null 2>&1 && ok "zevsim --help" || fail "zevsim --help"
+[ "$("$root/usr/lib/cups/backend/korvadelin")" = 'network korvadelin "KorvaDelin" "KorvaDelin printer with its status (korvadelin://HOST)"' ] &&
+  ok "the backend lists itself" || fail "the backend's device line: $("$root/usr/lib/cups/backend/korvadelin" 2>&1)"
 
 mkdir -p "$tmp/sys/System32"
 cp "$root/usr/share/grapheltor/samples/Grapheltor1.xml" "$tmp/sys/System32/"

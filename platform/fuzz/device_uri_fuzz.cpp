@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!d.device.empty() && (!device_scheme || uri.find(d.device) == std::u16string::npos ||
                             d.device.find(u'?') != std::u16string::npos))
     __builtin_trap();
-  if (!d.host.empty() && (d.scheme != u"socket" || uri.find(d.host) == std::u16string::npos))
+  const bool host_scheme = d.scheme == u"socket" || d.scheme == u"korvadelin";
+  if (!d.host.empty() && (!host_scheme || uri.find(d.host) == std::u16string::npos))
     __builtin_trap();
+  if (d.port < -1 || d.port > 65535 || (d.port != 0 && d.host.empty())) __builtin_trap();
   if (d.baud < 0 || d.baud > 9999999 || (d.baud != 0 && !device_scheme)) __builtin_trap();
   return 0;
 }

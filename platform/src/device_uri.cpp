@@ -17,6 +17,7 @@ constexpr SchemeRule kSchemes[] = {
     {u"parallel", PortClass::LPT, Address::DevicePath},
     {u"file", PortClass::File, Address::None},
     {u"socket", PortClass::LAN, Address::SocketHost},
+    {u"korvadelin", PortClass::LAN, Address::SocketHost},
 };
 
 bool StartsWith(std::u16string_view s, std::u16string_view prefix) {
@@ -64,16 +65,34 @@ void ReadDevicePath(std::u16string_view rest, DeviceUri& out) {
   if (q != std::u16string_view::npos) out.baud = Baud(rest.substr(q + 1));
 }
 
+// The text after the host's ':' as a port: 1..65535, else -1.
+long Port(std::u16string_view digits) {
+  if (digits.empty() || digits.size() > 5) return -1;
+  long value = 0;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return value >= 1 && value <= 65535 ? value : -1;
+}
+
 void ReadSocketHost(std::u16string_view rest, DeviceUri& out) {
   if (!StartsWith(rest, u"//")) return;
   rest.remove_prefix(2);
   rest = rest.substr(0, rest.find_first_of(u"/?#"));
+  std::u16string_view after;  // what follows the host
   if (StartsWith(rest, u"[")) {  // an IPv6 literal keeps its own colons
     const size_t close = rest.find(u']');
-    if (close != std::u16string_view::npos) out.host = std::u16string(rest.substr(1, close - 1));
-    return;
+    if (close == std::u16string_view::npos) return;
+    out.host = std::u16string(rest.substr(1, close - 1));
+    after = rest.substr(close + 1);
+  } else {
+    const size_t colon = rest.find(u':');
+    out.host = std::u16string(rest.substr(0, colon));
+    if (colon != std::u16string_view::npos) after = rest.substr(colon);
   }
-  out.host = std::u16string(rest.substr(0, rest.find(u':')));
+  if (out.host.empty() || after.empty()) return;
+  out.port = StartsWith(after, u":") ? Port(after.substr(1)) : -1;
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 
+#include "control_server.h"
 #include "pty_server.h"
 #include "sim_printer.h"
 #include "tcp_server.h"
@@ -58,8 +61,9 @@ bool LoadState(const std::string& path, zevsim::SimState& state, std::string& er
 
 int main(int argc, char** argv) {
   CLI::App app{"zevsim - a simulated KorvaDelin printer"};
-  std::string listen, pty_link, state_file, record_file, fault_name;
+  std::string listen, pty_link, state_file, record_file, fault_name, jobs_dir;
   uint16_t port = 9100;
+  int control_port = -1;
   int64_t delay_ms = -1;
   app.add_option("--listen", listen, "IPv4 address to listen on (port 9100 unless --port)")
       ->check(CLI::ValidIPV4);
@@ -70,6 +74,15 @@ int main(int argc, char** argv) {
                  "slave side, usable as serial:LINK in a CUPS queue");
   app.add_option("--state", state_file, "Printer state as JSON (keys below)");
   app.add_option("--record", record_file, "Append every received command to this file (JSON lines)");
+  app.add_option("--jobs", jobs_dir,
+                 "Write every print job into this folder, byte for byte: job-NNNN.prn when it "
+                 "arrived complete, job-NNNN.partial.prn when its connection ended early");
+  app.add_option("--control-port", control_port,
+                 "Take control commands on this TCP port of the --listen address, one line "
+                 "each (paper-out, paper-in, errors [N ...], state-flags N, clear, drop-after N, "
+                 "status); "
+                 "0 takes a free one (named in a line)")
+      ->check(CLI::Range(0, 65535));
   app.add_option("--fault", fault_name,
                  "Fault mode: none, no-answer, late, partial, split, close, refuse")
       ->check(CLI::IsMember({"none", "no-answer", "late", "partial", "split", "close", "refuse"}));
@@ -98,6 +111,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (listen.empty() && pty_link.empty()) return Fail(kExitUsage, "--listen ADDR or --pty LINK is required");
+  if (control_port >= 0 && listen.empty()) return Fail(kExitUsage, "--control-port needs --listen ADDR");
 
   // Every command goes to the record as it arrives; the printer itself keeps only the latest.
   std::ofstream record;
@@ -126,11 +140,41 @@ int main(int argc, char** argv) {
     }
   };
 
+  // Each job into a file of its own, written whole before it gets its final name, so a
+  // reader that sees job-NNNN.prn sees all of it.
+  auto on_job = [&](const zevsim::Job& job) {
+    if (jobs_dir.empty()) return;
+    std::ostringstream name;
+    name << jobs_dir << "/job-" << std::setw(4) << std::setfill('0') << job.number
+         << (job.complete ? ".prn" : ".partial.prn");
+    const std::string final_name = name.str(), temp = final_name + ".tmp";
+    std::ofstream out(temp, std::ios::binary);
+    out.write(job.bytes.data(), static_cast<std::streamsize>(job.bytes.size()));
+    out.close();
+    if (!out || std::rename(temp.c_str(), final_name.c_str()) != 0) {
+      std::lock_guard<std::mutex> lock(out_mu);
+      std::cerr << "zevsim: writing the job file " << final_name << " failed: " << std::strerror(errno)
+                << "\n";
+    }
+  };
+  if (!jobs_dir.empty()) {
+    std::ofstream probe(jobs_dir + "/.zevsim-probe");
+    if (!probe)
+      return Fail(kExitFailed, "cannot write job files into " + jobs_dir + ": " +
+                                   std::strerror(errno ? errno : EACCES));
+    probe.close();
+    std::remove((jobs_dir + "/.zevsim-probe").c_str());
+  }
+
   auto& system = zev::platform::NativeSystem();
   zevsim::SimPrinter printer(state);
+  printer.on_change = on_event;
   zevsim::TcpServer server(printer, zev::platform::NativeSockets(), system);
   server.on_event = on_event;
   server.on_command = on_command;
+  server.on_job = on_job;
+  zevsim::ControlServer control(printer, zev::platform::NativeSockets());
+  control.on_event = on_event;
   zevsim::PtyServer pty(printer, system);
   pty.on_event = [&](const std::string& line) { on_event("pty: " + line); };
   pty.on_command = on_command;
@@ -147,8 +191,16 @@ int main(int argc, char** argv) {
     on_event("printer \"" + state.model + "\" on " + listen + ":" + std::to_string(server.port()) +
              " (fault mode " + fault + ")");
   }
+  if (control_port >= 0) {
+    if (!control.Start(listen, static_cast<uint16_t>(control_port), &error)) {
+      server.Stop();
+      return Fail(kExitFailed, error);
+    }
+    on_event("control commands on " + listen + ":" + std::to_string(control.port()));
+  }
   if (!pty_link.empty()) {
     if (!pty.Start(pty_link, &error)) {
+      control.Stop();
       server.Stop();
       return Fail(kExitFailed, error);
     }
@@ -160,6 +212,7 @@ int main(int argc, char** argv) {
   on_event("ready (pid " + std::to_string(system.ProcessId()) + ")");
   while (!g_stop) {
     system.Sleep(10);
+    printer.Tick();  // the paper coming back on its own is told when it happens
     if (!g_reload.exchange(false) || state_file.empty()) continue;
     zevsim::SimState next;
     if (!LoadState(state_file, next, error)) {
@@ -172,6 +225,7 @@ int main(int argc, char** argv) {
     on_event("state reloaded from " + state_file);
   }
   pty.RequestStop();  // both lines wind down at the same time
+  control.Stop();
   server.Stop();
   pty.Stop();
   on_event("stopped");

@@ -30,10 +30,22 @@ void SimLink::Drop(std::string& pending) {
   if (const auto c = printer_.DropInput(pending)) Took(*c);
 }
 
+void SimLink::EndJob(std::string bytes, bool complete) {
+  const Job job = printer_.EndJob(std::move(bytes), complete);
+  std::lock_guard<std::mutex> lock(event_mu_);
+  if (on_event)
+    on_event("job " + std::to_string(job.number) + ": " + std::to_string(job.bytes.size()) +
+             " bytes, " + (job.complete ? "complete" : "cut short"));
+  if (on_job) on_job(job);
+}
+
 bool SimLink::Handle(std::string& pending, std::string_view in, bool can_close,
-                     const std::function<bool(const char*, size_t)>& write) {
+                     const std::function<bool(const char*, size_t)>& write, bool* print_data) {
   const FeedResult fed = printer_.Feed(pending, in);
-  for (const ReceivedCommand& c : fed.commands) Took(c);
+  for (const ReceivedCommand& c : fed.commands) {
+    if (print_data && c.name == "unknown") *print_data = true;
+    Took(c);
+  }
   const FaultConfig fault = printer_.FaultSettings();
   // A reply that cannot be delivered (the peer is gone, or the simulator is stopping) ends
   // the batch: the replies after it have nobody to go to either.

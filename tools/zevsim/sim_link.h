@@ -18,6 +18,8 @@ class SimLink {
   std::function<void(const std::string& line)> on_event;
   // Called for every command received, in order, for the record file.
   std::function<void(const ReceivedCommand& command)> on_command;
+  // Called for every print job as its connection ends, for the job files.
+  std::function<void(const Job& job)> on_job;
 
   // Tells the line to wind down without waiting for it (Stop then returns sooner).
   void RequestStop() { stopping_ = true; }
@@ -28,9 +30,13 @@ class SimLink {
   // Feeds `in` (the rest of an earlier command waits in `pending`), reports the commands and
   // delivers the replies through `write` (false: not delivered). `can_close` tells whether the
   // line is a connection the close fault can end; without one it answers nothing. False when
-  // the line must close, or a reply could not be delivered.
+  // the line must close, or a reply could not be delivered. `print_data` (when given) is set
+  // when bytes that begin no command arrived.
   bool Handle(std::string& pending, std::string_view in, bool can_close,
-              const std::function<bool(const char* data, size_t size)>& write);
+              const std::function<bool(const char* data, size_t size)>& write,
+              bool* print_data = nullptr);
+  // Files a job whose connection ended and reports it.
+  void EndJob(std::string bytes, bool complete);
   // Reports and drops a command cut short (its connection is gone, or it stalled).
   void Drop(std::string& pending);
   // Sleeps in short steps so a stop is never held up; false when stopping.

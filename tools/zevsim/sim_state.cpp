@@ -32,6 +32,7 @@ constexpr KeyHelp kTopKeys[] = {
     {"errors", "list of error numbers 0 to 39"},
     {"raw_status", "null, or up to 256 bytes as hex pairs (\"4B 6F ...\"), replacing the fields"},
     {"fault", "object: mode, delay_ms, partial_bytes, split_at, split_gap_ms"},
+    {"job", "object: paper_out_after, paper_back_after_ms, drop_after"},
     {"wifi_slots", "list of up to 5 networks: ssid, kind, level, dbm"},
     {"wifi_address", "dotted IPv4 address reported after Wi-Fi settings, or \"\" for none"},
     {"wired_address", "dotted IPv4 address reported after wired settings, or \"\" for none"},
@@ -42,6 +43,11 @@ constexpr KeyHelp kFaultKeys[] = {
     {"partial_bytes", "0 to 256, what a partial answer sends"},
     {"split_at", "0 to 256, the size of a split answer's first part"},
     {"split_gap_ms", "0 to 3600000, the pause between a split answer's parts"},
+};
+constexpr KeyHelp kJobKeys[] = {
+    {"paper_out_after", "null, or 0 to 2^40: job bytes taken before the paper runs out (error 16)"},
+    {"paper_back_after_ms", "null, or 0 to 3600000: the paper comes back this long after it ran out"},
+    {"drop_after", "null, or 0 to 2^40: job bytes taken before the printer drops the job's connection"},
 };
 constexpr KeyHelp kSlotKeys[] = {
     {"ssid", "text, 1 to 32 bytes (required)"},
@@ -101,6 +107,14 @@ class Object {
       throw StateError(Path(key) + ": " + std::to_string(s.size()) + " bytes long; the field holds " +
                        std::to_string(max_bytes));
     out = s;
+  }
+
+  // null, or a whole number in [lo, hi].
+  template <class T>
+  void Optional(const char* key, long long lo, long long hi, std::optional<T>& out) const {
+    if (!Has(key)) return;
+    if (At(key).is_null()) out.reset();
+    else out = static_cast<T>(WholeValue(At(key), Path(key), lo, hi));
   }
 
   // A whole number in [lo, hi]; 5.0 is 5, while 5.5, 1e34 and -1 in an unsigned field are errors.
@@ -246,6 +260,12 @@ SimState StateFromJson(const json& j) {
     f.Whole("split_at", 0, kStatusSize, s.fault.split_at);
     f.Whole("split_gap_ms", 0, kMaxDelayMs, s.fault.split_gap_ms);
   }
+  if (top.Has("job")) {
+    const Object jb(top.At("job"), "job", kJobKeys);
+    jb.Optional("paper_out_after", 0, static_cast<long long>(kMaxJobBytes), s.job.paper_out_after);
+    jb.Optional("paper_back_after_ms", 0, kMaxDelayMs, s.job.paper_back_after_ms);
+    jb.Optional("drop_after", 0, static_cast<long long>(kMaxJobBytes), s.job.drop_after);
+  }
   if (top.Has("wifi_slots")) {
     const json& slots = top.At("wifi_slots");
     if (!slots.is_array())
@@ -299,6 +319,10 @@ json StateToJson(const SimState& s) {
         {"split_at", s.fault.split_at},
         {"split_gap_ms", s.fault.split_gap_ms}}},
   };
+  auto optional = [](const auto& v) { return v ? json(*v) : json(nullptr); };
+  j["job"] = {{"paper_out_after", optional(s.job.paper_out_after)},
+              {"paper_back_after_ms", optional(s.job.paper_back_after_ms)},
+              {"drop_after", optional(s.job.drop_after)}};
   j["raw_status"] = nullptr;
   if (s.raw) {
     // Trailing zeros are implied by a shorter text, so only the bytes that matter are written.
@@ -316,6 +340,7 @@ std::string StateKeysHelp() {
   std::string out = "State file keys (JSON object; every key is optional):\n";
   Help(out, "", std::begin(kTopKeys), std::end(kTopKeys));
   Help(out, "fault.", std::begin(kFaultKeys), std::end(kFaultKeys));
+  Help(out, "job.", std::begin(kJobKeys), std::end(kJobKeys));
   Help(out, "wifi_slots[].", std::begin(kSlotKeys), std::end(kSlotKeys));
   return out;
 }

@@ -38,6 +38,18 @@ struct FaultConfig {
   bool operator==(const FaultConfig&) const = default;
 };
 
+// What happens to print jobs: the paper can run out part way through one and come back, and
+// the printer can drop a job's connection. Each trigger fires once per state loaded.
+struct JobConfig {
+  std::optional<uint64_t> paper_out_after;      // job bytes taken before the paper runs out
+  std::optional<uint32_t> paper_back_after_ms;  // the paper is loaded again this long after it ran out
+  std::optional<uint64_t> drop_after;           // job bytes taken before the connection is dropped
+  bool operator==(const JobConfig&) const = default;
+};
+
+// The longest job a trigger may wait for (1 TiB).
+inline constexpr uint64_t kMaxJobBytes = uint64_t{1} << 40;
+
 // A Wi-Fi network the simulated printer sees.
 struct WifiSlot {
   std::string ssid;
@@ -58,6 +70,7 @@ struct SimState {
   std::vector<int> errors;            // error numbers 0..39 whose bits are set
   std::optional<std::string> raw;     // a complete status block, overriding the fields
   FaultConfig fault;
+  JobConfig job;
   std::vector<WifiSlot> wifi_slots;
   std::string wifi_address = "192.168.10.50";   // address reported after Wi-Fi settings
   std::string wired_address = "192.168.20.60";  // address reported after wired settings

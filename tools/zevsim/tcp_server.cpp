@@ -99,24 +99,47 @@ void TcpServer::Serve(Sockets::Socket conn) {
   Event("connection opened");
   char buf[4096];
   std::string pending;
-  bool open = true;
+  // A connection that carries print data is a job: all it brought, kept until it ends.
+  std::string stream;
+  bool job = false;
+  uint64_t taken = 0;  // bytes of the stream the printer has taken as job data
+  bool open = true, host_closed = false, dropped = false;
   while (open && !stopping_) {
+    if (job && printer_.HoldsJobData()) {  // e.g. the paper is out: the host's sends wait
+      Pause(20);
+      continue;
+    }
     const auto wait = sockets_.WaitReadable(conn, 50);
     if (wait == Sockets::Wait::Timeout) continue;
     if (wait == Sockets::Wait::Error) break;
     const int n = sockets_.Recv(conn, buf, sizeof buf);
-    if (n <= 0) break;  // the host closed its side
+    if (n == 0) host_closed = true;  // the host closed its side: a job is complete
+    if (n <= 0) break;
+    stream.append(buf, static_cast<size_t>(n));
+    bool data = false;
     open = Handle(pending, std::string_view(buf, static_cast<size_t>(n)), true,
-                  [&](const char* data, size_t size) { return SendAll(conn, data, size); });
+                  [&](const char* d, size_t size) { return SendAll(conn, d, size); }, &data);
+    job = job || data;
+    if (job) {
+      const JobAction action = printer_.TakeJobBytes(stream.size() - taken);
+      taken = stream.size();
+      if (action == JobAction::Drop) {
+        dropped = true;
+        break;
+      }
+    }
   }
   Drop(pending);
-  Event("connection closed");
-  Finish(conn);
+  if (job) EndJob(std::move(stream), host_closed && !dropped);
+  Event(dropped ? "connection dropped" : "connection closed");
+  // A dropped connection ends as a printer that loses it does: closed with the host's data
+  // unread, which resets it, never with the orderly close that tells a job is done.
+  Finish(conn, /*orderly=*/!dropped);
 }
 
-void TcpServer::Finish(Sockets::Socket conn) {
+void TcpServer::Finish(Sockets::Socket conn, bool orderly) {
   std::lock_guard<std::mutex> lock(conns_mu_);
-  sockets_.ShutdownBoth(conn);
+  if (orderly) sockets_.ShutdownBoth(conn);
   sockets_.Close(conn);
   conns_.erase(conn);
   conns_done_.notify_all();  // under the lock: Stop cannot return before this is done

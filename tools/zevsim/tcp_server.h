@@ -39,7 +39,7 @@ class TcpServer : public SimLink {
   void Serve(zev::platform::Sockets::Socket conn);
   bool SendAll(zev::platform::Sockets::Socket conn, const char* data, size_t size);
   // Closes a served connection; after this the serving thread touches nothing of the server.
-  void Finish(zev::platform::Sockets::Socket conn);
+  void Finish(zev::platform::Sockets::Socket conn, bool orderly = true);
 
   zev::platform::Sockets& sockets_;
   zev::platform::Sockets::Socket listener_ = zev::platform::Sockets::kInvalid;

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -78,6 +79,30 @@ class PosixSockets final : public Sockets {
     return n < 0 ? -1 : static_cast<int>(n);
   }
   void ShutdownBoth(Socket s) override { ::shutdown(static_cast<int>(s), SHUT_RDWR); }
+  void ShutdownSend(Socket s) override { ::shutdown(static_cast<int>(s), SHUT_WR); }
+  int SendNow(Socket s, const void* data, int len) override {
+    ssize_t n;
+    do n = ::send(static_cast<int>(s), data, static_cast<size_t>(len), MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (n < 0) last_error_ = errno;
+    return n < 0 ? -1 : static_cast<int>(n);
+  }
+  bool ResolveIPv4(const char* name, uint32_t* addr) override {
+    if (ParseIPv4(name, addr)) return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name, nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+      last_error_ = rc == EAI_SYSTEM ? errno : EHOSTUNREACH;
+      return false;
+    }
+    *addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(found);
+    return true;
+  }
   void Close(Socket s) override { ::close(static_cast<int>(s)); }
 
   Socket Listen(uint32_t addr, uint16_t port) override {

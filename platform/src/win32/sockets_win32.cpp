@@ -77,6 +77,7 @@ class Win32Sockets final : public Sockets {
     return n == SOCKET_ERROR ? -1 : n;
   }
   void ShutdownBoth(Socket s) override { ::shutdown(static_cast<SOCKET>(s), SD_BOTH); }
+  void ShutdownSend(Socket s) override { ::shutdown(static_cast<SOCKET>(s), SD_SEND); }
   void Close(Socket s) override { ::closesocket(static_cast<SOCKET>(s)); }
 
   Socket Listen(uint32_t addr, uint16_t port) override {

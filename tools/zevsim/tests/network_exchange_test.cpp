@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "sim_printer.h"
@@ -248,6 +249,82 @@ TEST_F(NetworkExchange, PortZeroTakesAFreePortAndConnectionsBeyondTheLimitAreClo
   EXPECT_EQ(status(conns[2]), "") << "a third connection is closed at once";
   EXPECT_EQ(status(conns[0]), Expected()) << "the first two are served on";
   for (auto c : conns) sockets.Close(c);
+}
+
+// Print data on the raw port: recorded whole as a job once the host closes its side, held
+// while the paper is out (status requests on other connections still answered), and a job
+// whose connection the printer drops is recorded as cut short. Errors a state file starts
+// with are only reported: the printer's intake is what the load test's flood relies on.
+TEST_F(NetworkExchange, PrintDataIsAJobHeldWhileThePaperIsOutAndRecordedWhole) {
+  EXPECT_EQ(printer.Control("paper-out"), "ok state_flags=1 errors=16 jobs=0");
+  std::string error;
+  ASSERT_TRUE(server.Start("127.0.0.36", 9100, &error)) << error;
+  host = u"127.0.0.36";
+  std::vector<zevsim::Job> ended;
+  std::mutex ended_mu;
+  server.on_job = [&](const zevsim::Job& j) {
+    std::lock_guard<std::mutex> lock(ended_mu);
+    ended.push_back(j);
+  };
+  auto& sockets = platform::NativeSockets();
+  uint32_t addr = 0;
+  ASSERT_TRUE(sockets.ParseIPv4("127.0.0.36", &addr));
+  const auto conn = sockets.OpenTcp();
+  ASSERT_EQ(sockets.Connect(conn, addr, 9100, 1000), 0);
+  // A print-mode command, then data: the job is all of it.
+  const auto mode = comm::BuildPrintModeBlock(1);
+  std::string job(reinterpret_cast<const char*>(mode.data()), mode.size());
+  for (int i = 0; i < 3 * 1024 * 1024; ++i) job.push_back(static_cast<char>(i * 7 + i / 251));
+  std::thread sender([&] {
+    size_t done = 0;
+    while (done < job.size()) {
+      const int n = sockets.Send(conn, job.data() + done, static_cast<int>(job.size() - done));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    sockets.ShutdownSend(conn);
+  });
+  sys.Sleep(300);
+  EXPECT_TRUE(printer.Jobs().empty());
+  ASSERT_EQ(Status(), 1);  // answered while the job waits
+  EXPECT_EQ(buf[163], 0x01);
+  EXPECT_EQ(printer.Control("paper-in"), "ok state_flags=0 errors=none jobs=0");
+  sender.join();
+  char sink[16];
+  ASSERT_EQ(sockets.WaitReadable(conn, 5000), platform::Sockets::Wait::Ready);
+  EXPECT_EQ(sockets.Recv(conn, sink, sizeof sink), 0) << "the printer closes once it has it all";
+  sockets.Close(conn);
+  std::lock_guard<std::mutex> lock(ended_mu);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_TRUE(ended[0].complete);
+  EXPECT_TRUE(ended[0].bytes == job);
+  ASSERT_EQ(printer.Jobs().size(), 1u);
+  EXPECT_EQ(printer.Jobs()[0].number, 1u);
+}
+
+TEST_F(NetworkExchange, ADroppedJobIsCutShortAndItsHostSeesTheConnectionGo) {
+  zevsim::SimState s;
+  s.job.drop_after = 10000;
+  s.state_flags = 1;
+  s.errors = {16, 19};  // reported, not holding the data
+  printer.SetState(s);
+  std::string error;
+  ASSERT_TRUE(server.Start("127.0.0.37", 9100, &error)) << error;
+  auto& sockets = platform::NativeSockets();
+  uint32_t addr = 0;
+  ASSERT_TRUE(sockets.ParseIPv4("127.0.0.37", &addr));
+  const auto conn = sockets.OpenTcp();
+  ASSERT_EQ(sockets.Connect(conn, addr, 9100, 1000), 0);
+  const std::string data(8 << 20, 'x');
+  size_t done = 0;
+  int n = 0;
+  while (done < data.size() && (n = sockets.Send(conn, data.data() + done, 1 << 16)) > 0) done += static_cast<size_t>(n);
+  EXPECT_LT(done, data.size()) << "the host's sends fail once the printer dropped the connection";
+  sockets.Close(conn);
+  for (int i = 0; i < 100 && printer.Jobs().empty(); ++i) sys.Sleep(20);
+  ASSERT_EQ(printer.Jobs().size(), 1u);
+  EXPECT_FALSE(printer.Jobs()[0].complete);
+  EXPECT_GE(printer.Jobs()[0].bytes.size(), 10000u);
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ TEST(SimState, JsonRoundTripOfEveryKey) {
   s.errors = {0, 16, 19, 39};
   s.raw = std::string("\0AB", 3) + std::string(253, '\0');
   s.fault = {Fault::Split, 10, 40, 7, 3600000};
+  s.job = {kMaxJobBytes, 0, 5};
   s.wifi_slots = {{"ABC", 2, 3, 62}, {std::string(32, 'L'), 0, 0, 0}};
   s.wifi_address = "";
   s.wired_address = "10.0.0.200";
@@ -161,6 +162,9 @@ TEST(SimState, JsonRoundTripOfEveryKey) {
   for (const auto& item : j.items()) EXPECT_NE(help.find("  " + item.key() + " "), std::string::npos) << item.key();
   for (const auto& item : j.at("fault").items())
     EXPECT_NE(help.find("fault." + item.key()), std::string::npos) << item.key();
+  for (const auto& item : j.at("job").items())
+    EXPECT_NE(help.find("job." + item.key()), std::string::npos) << item.key();
+  EXPECT_TRUE(StateToJson(SimState{}).at("job").at("drop_after").is_null());
   for (const auto& item : j.at("wifi_slots").at(0).items())
     EXPECT_NE(help.find("wifi_slots[]." + item.key()), std::string::npos) << item.key();
 
@@ -203,6 +207,10 @@ TEST(SimState, BadValuesAreRefusedNamingTheKey) {
       {R"({"wifi_slots": [{"ssid":"1"},{"ssid":"2"},{"ssid":"3"},{"ssid":"4"},{"ssid":"5"},{"ssid":"6"}]})",
        "wifi_slots: 6 networks; the printer reports at most 5"},
       {R"({"wifi_address": "192.168.1"})", "wifi_address: \"192.168.1\" is not a dotted IPv4 address"},
+      {R"({"job": {"paper_out_after": -1}})", "job.paper_out_after: -1 is not a whole number from 0 to 1099511627776"},
+      {R"({"job": {"paper_back_after_ms": 3600001}})", "job.paper_back_after_ms: 3600001 is not a whole number"},
+      {R"({"job": {"drop": 5}})", "job: unknown key \"drop\" (known: paper_out_after, paper_back_after_ms, drop_after)"},
+      {R"({"job": []})", "job: expected an object, found list"},
       {R"([1, 2])", "expected an object, found list"},
       {R"({"model": )", "not valid JSON: parse error at line 1, column 11"},
       {R"({"state_flags": 1e345})", "not valid JSON: number overflow parsing '1e345'"},
@@ -219,6 +227,97 @@ TEST(SimState, BadValuesAreRefusedNamingTheKey) {
   for (int i = 0; i < 257; ++i) big += "00 ";
   big += R"("})";
   EXPECT_THROW(StateFromText(big), StateError);
+}
+
+// A printer whose paper runs out part way through the print data and comes back by itself.
+TEST(SimJobs, PaperOutAfterNBytesHoldsPrintDataUntilThePaperIsBack) {
+  uint64_t now = 1000;
+  SimState s;
+  s.job.paper_out_after = 100;
+  s.job.paper_back_after_ms = 500;
+  SimPrinter p(s, [&] { return now; });
+  std::vector<std::string> changes;
+  p.on_change = [&](const std::string& c) { changes.push_back(c); };
+  EXPECT_FALSE(p.HoldsJobData());
+  EXPECT_EQ(p.TakeJobBytes(99), JobAction::Take);
+  EXPECT_FALSE(p.HoldsJobData());
+  EXPECT_EQ(p.TakeJobBytes(1), JobAction::Take);
+  EXPECT_TRUE(p.HoldsJobData());
+  const std::string block = p.StatusBlock();
+  EXPECT_EQ(block[160], 1);     // the state byte reports an error
+  EXPECT_EQ(block[163], 0x01);  // error 16, paper not loaded
+  now += 499;
+  EXPECT_TRUE(p.HoldsJobData());
+  now += 1;
+  EXPECT_FALSE(p.HoldsJobData());
+  EXPECT_EQ(p.StatusBlock()[163], 0);
+  EXPECT_EQ(p.StatusBlock()[160], 0);
+  // Once per state: more data does not run the paper out again.
+  p.TakeJobBytes(1000);
+  EXPECT_FALSE(p.HoldsJobData());
+  const std::vector<std::string> want = {"the paper ran out after 100 job bytes",
+                                         "the paper is loaded again (after 500 ms)"};
+  EXPECT_EQ(changes, want);
+  // A state set again starts the triggers afresh.
+  p.SetState(s);
+  EXPECT_EQ(p.TakeJobBytes(100), JobAction::Take);
+  EXPECT_TRUE(p.HoldsJobData());
+}
+
+TEST(SimJobs, DropAfterNBytesOnceAndJobsAreNumberedInTheOrderTheyEnd) {
+  SimState s;
+  s.job.drop_after = 10;
+  SimPrinter p(s);
+  EXPECT_EQ(p.TakeJobBytes(9), JobAction::Take);
+  EXPECT_EQ(p.TakeJobBytes(5), JobAction::Drop);
+  EXPECT_EQ(p.TakeJobBytes(50), JobAction::Take);
+  EXPECT_EQ(p.EndJob("abc", false).number, 1u);
+  EXPECT_EQ(p.EndJob("abcdef", true).number, 2u);
+  const auto jobs = p.Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].bytes, "abcdef");
+  EXPECT_TRUE(jobs[1].complete);
+  for (int i = 0; i < 20; ++i) p.EndJob("x", true);
+  EXPECT_EQ(p.Jobs().size(), SimPrinter::kJobHistoryLimit);
+  EXPECT_EQ(p.Jobs().back().number, 22u);
+  EXPECT_EQ(p.JobCount(), 22u);
+}
+
+TEST(SimJobs, ControlCommands) {
+  SimState s;
+  s.state_flags = 2;  // a bit outside the error mask stays as it is
+  SimPrinter p(s);
+  struct Case {
+    const char* line;
+    const char* answer;
+    bool holds;
+  } cases[] = {
+      {"status", "ok state_flags=2 errors=none jobs=0", false},
+      {"paper-out\r\n", "ok state_flags=3 errors=16 jobs=0", true},
+      {"paper-out", "ok state_flags=3 errors=16 jobs=0", true},
+      {"errors 16 19", "ok state_flags=3 errors=16,19 jobs=0", true},
+      {"paper-in", "ok state_flags=3 errors=19 jobs=0", true},
+      {"clear", "ok state_flags=2 errors=none jobs=0", false},
+      {"errors 19", "ok state_flags=3 errors=19 jobs=0", true},
+      {"errors", "ok state_flags=2 errors=none jobs=0", false},
+      {"state-flags 1", "ok state_flags=1 errors=none jobs=0", false},
+      {"errors 40", "error: errors takes error numbers 0 to 39", false},
+      {"errors x", "error: errors takes error numbers 0 to 39", false},
+      {"state-flags", "error: state-flags takes one number from 0 to 255", false},
+      {"state-flags 256", "error: state-flags takes one number from 0 to 255", false},
+      {"jump", "error: unknown command \"jump\" (paper-out, paper-in, errors [N ...], state-flags N, clear, drop-after N, status)", false},
+      {"drop-after x", "error: drop-after takes a number of job bytes from 0 to 1099511627776", false},
+      {"drop-after 1099511627777", "error: drop-after takes a number of job bytes from 0 to 1099511627776", false},
+      {"drop-after 20", "ok state_flags=1 errors=none jobs=0", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p.Control(c.line), c.answer) << c.line;
+    EXPECT_EQ(p.HoldsJobData(), c.holds) << c.line;
+  }
+  // Counted from the command: the next 20 job bytes, once.
+  EXPECT_EQ(p.TakeJobBytes(19), JobAction::Take);
+  EXPECT_EQ(p.TakeJobBytes(1), JobAction::Drop);
+  EXPECT_EQ(p.TakeJobBytes(100), JobAction::Take);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class EtherTransport {
   EtherTransport(DiagLog& diag, platform::Sockets& sockets, platform::System& system)
       : diag_(diag), sockets_(sockets), system_(system) {}
 
-  // Connects to port 9100 of `host` (dotted IPv4), writes `write_len` bytes of `command`
+  // Connects to port 9100 (`port`) of `host` (dotted IPv4), writes `write_len` bytes of `command`
   // (when present) and takes one receive of at most `read_len` bytes into `reply` (when
   // present). 1 on success, 0 on failure. The reply buffer is only cleared when no reply
   // arrives within the waits.
@@ -30,6 +30,8 @@ class EtherTransport {
   // The connect is bounded so an unreachable printer does not hold the caller for the
   // system's own time-out; it still ends in "connect error:%d.".
   uint32_t connect_timeout_ms = 3000;
+  // The printer's raw port; only a device URI that names another port changes it.
+  uint16_t port = kRawPrintPort;
 
  private:
   DiagLog& diag_;

@@ -39,6 +39,17 @@ class Sockets {
   virtual void SetNoDelay(Socket s) = 0;
   // The port a socket is bound to (a listener bound to port 0 gets a free one); 0 unknown.
   virtual uint16_t LocalPort(Socket) { return 0; }
+
+  // For a sender that must keep doing other work while a slow peer takes its data (the CUPS
+  // backend asks for the printer's status while a job waits for paper):
+  // Sends what the connection takes at once, without waiting: the bytes taken (0 when it
+  // takes nothing now), -1 on error.
+  virtual int SendNow(Socket s, const void* data, int len) { return Send(s, data, len); }
+  // Ends the sending side only; the peer reads the end of the data and can still answer.
+  virtual void ShutdownSend(Socket s) { ShutdownBoth(s); }
+  // A host name or dotted text to an IPv4 address in network byte order (the system's
+  // resolver where there is one); false leaves *addr untouched.
+  virtual bool ResolveIPv4(const char* name, uint32_t* addr) { return ParseIPv4(name, addr); }
 };
 
 Sockets& NativeSockets();
