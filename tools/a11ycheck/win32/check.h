@@ -62,6 +62,7 @@ class Keyboard {
   DWORD ui_thread_;
   HWND anchor_;
   HHOOK hook_ = nullptr;
+  HHOOK key_hook_ = nullptr;
 };
 
 // The focus, the active window and the menu state of the interface thread.

@@ -15,6 +15,15 @@ LRESULT CALLBACK CountTaken(int code, WPARAM remove, LPARAM msg) {
   return CallNextHookEx(nullptr, code, remove, msg);
 }
 
+// Key releases the interface thread has taken, in any of its loops (menus and modal ones
+// too): a key has reached the thread once its release has.
+std::atomic<unsigned> g_released{0};
+
+LRESULT CALLBACK CountReleased(int code, WPARAM vk, LPARAM info) {
+  if (code == HC_ACTION && (info & 0x80000000)) g_released.fetch_add(1);
+  return CallNextHookEx(nullptr, code, vk, info);
+}
+
 bool Extended(WORD vk) {
   switch (vk) {
     case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
@@ -61,14 +70,21 @@ void Report::Section(const std::string& title) {
 
 Keyboard::Keyboard(DWORD ui_thread, HWND anchor) : ui_thread_(ui_thread), anchor_(anchor) {
   hook_ = SetWindowsHookExW(WH_GETMESSAGE, CountTaken, nullptr, ui_thread);
+  key_hook_ = SetWindowsHookExW(WH_KEYBOARD, CountReleased, nullptr, ui_thread);
 }
 
 Keyboard::~Keyboard() {
   if (hook_) UnhookWindowsHookEx(hook_);
+  if (key_hook_) UnhookWindowsHookEx(key_hook_);
 }
 
 void Keyboard::Send(std::vector<INPUT> inputs) {
+  unsigned releases = 0;
+  for (const INPUT& in : inputs) releases += (in.ki.dwFlags & KEYEVENTF_KEYUP) ? 1 : 0;
+  const unsigned want = g_released.load() + releases;
   for (INPUT& in : inputs) SendInput(1, &in, sizeof in);
+  // However busy the machine, nothing is judged before the keys have arrived.
+  for (int i = 0; i < 300 && g_released.load() < want; ++i) Sleep(10);
   Settle();
 }
 
