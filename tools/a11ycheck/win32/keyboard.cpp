@@ -83,8 +83,9 @@ void Keyboard::Send(std::vector<INPUT> inputs) {
   for (const INPUT& in : inputs) releases += (in.ki.dwFlags & KEYEVENTF_KEYUP) ? 1 : 0;
   const unsigned want = g_released.load() + releases;
   for (INPUT& in : inputs) SendInput(1, &in, sizeof in);
-  // However busy the machine, nothing is judged before the keys have arrived.
-  for (int i = 0; i < 300 && g_released.load() < want; ++i) Sleep(10);
+  // However busy the machine, nothing is judged before the keys have arrived (where the
+  // thread's loop lets the keyboard hook see them; elsewhere the quiet below decides).
+  for (int i = 0; i < 50 && g_released.load() < want; ++i) Sleep(10);
   Settle();
 }
 
