@@ -3,7 +3,8 @@
 # Usage: scripts/deps.sh demo|test|shots
 #   demo   what the demo builds and runs
 #   test   everything scripts/test.sh needs (cross compilers, Wine, an X server for the
-#          window tests, a session bus for desktop notifications, CUPS, the packaging tools)
+#          window tests, fonts with the metrics of the Windows UI fonts for the accessibility
+#          check, a session bus for desktop notifications, CUPS, the packaging tools)
 #   shots  test, plus what scripts/screenshots.sh needs (fonts, locales, ImageMagick)
 #   x86    test, plus Wine's 32-bit side under qemu-i386 (the x86 suite, tests/x86)
 set -euo pipefail
@@ -17,7 +18,8 @@ test_only=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w6
            wine64 libwine clang libclang-rt-14-dev libbenchmark-dev
            cups-daemon cups-client cups cups-filters cups-ipp-utils
            xvfb xauth dbus-daemon dbus-bin locales
-           msitools wixl lintian osslsigncode openssl)
+           msitools wixl lintian osslsigncode openssl
+           fonts-ipafont-gothic fonts-wqy-microhei fonts-dejavu-core)
 x86_only=(qemu-user-static wine32:i386)
 shots_only=(imagemagick fonts-noto-cjk fonts-dejavu-core xdotool)
 

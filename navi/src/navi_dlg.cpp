@@ -138,6 +138,9 @@ void CRuroruViroDlg::OnWiredChosen() {
 void CRuroruViroDlg::OnListFocus() { Apply(StateEvent::ListFocus); }
 
 void CRuroruViroDlg::OnKeyLeft() {
+  // Shift+Tab goes back to the earlier fields; sending it on to the address choice would
+  // trap the keyboard between the key and the address choice.
+  if (backend().IsKeyDown(ui::vk::Shift) && backend().IsKeyDown(ui::vk::Tab)) return;
   if (!Item(IDC_SECURITY_KEY).Text().empty()) Item(IDC_ADDRESS_MODE).Focus();
 }
 

@@ -1,6 +1,8 @@
 // The dialog's own message handling: the click that the address choice dispatches during its
 // pause, the OK and Cancel commands, Escape in the edit and combo fields, and the connect
 // refused for text the code page cannot hold.
+#include <functional>
+
 #include "navi_fixture.h"
 #include "zev/ui/controls.h"
 
@@ -46,6 +48,31 @@ TEST_F(DialogKeys, WithNothingQueuedTheAddressChoiceOnlyPauses) {
   EXPECT_EQ(hb.now_ms() - before, 100u);
   EXPECT_TRUE(Received("TRIP \x1b w S ").empty());
   EXPECT_TRUE(hb.message_boxes.empty());
+}
+
+// Leaving the key field with text leads on to the address choice, except back with
+// Shift+Tab: that would trap the keyboard between the two, never reaching the earlier fields.
+TEST_F(DialogKeys, LeavingTheKeyFieldLeadsOnExceptBackwards) {
+  const struct {
+    const char* how;
+    std::u16string key;
+    std::function<void(DialogKeys&)> leave;
+    int focus_after;
+  } cases[] = {
+      {"Tab with a key", u"secretkey", [](DialogKeys& f) { f.hb.PressKey(ui::vk::Tab); }, IDC_ADDRESS_MODE},
+      {"Shift+Tab with a key", u"secretkey", [](DialogKeys& f) { f.hb.PressKey(ui::vk::Tab, true); }, IDC_SSID},
+      {"a click into the SSID with a key", u"secretkey",
+       [](DialogKeys& f) { f.hb.FocusControl(f.hwnd(), IDC_SSID); }, IDC_ADDRESS_MODE},
+      {"Shift+Tab without a key", u"", [](DialogKeys& f) { f.hb.PressKey(ui::vk::Tab, true); }, IDC_SSID},
+  };
+  for (const auto& c : cases) {
+    dialog->DestroyWindow();
+    Open();
+    PickNetwork(0, c.key);
+    ASSERT_EQ(dialog->ref().FocusedId(), IDC_SECURITY_KEY) << c.how;
+    c.leave(*this);
+    EXPECT_EQ(dialog->ref().FocusedId(), c.focus_after) << c.how;
+  }
 }
 
 struct EndCase {

@@ -80,6 +80,16 @@ LRESULT SheetResult(Zev80uiModule& m, PROPSHEETUI_INFO* info, LPARAM param) {
   }
 }
 
+// The lists' hidden labels in the user's language: what a screen reader names them by.
+void NameLists(Zev80uiModule& m, ui::DialogRef page) {
+  const int lang = m.ui_language();
+  const auto errors = m.strings.Text(ByLanguage(lang, kErrorListNameJa, kErrorListNameZh, kErrorListNameEn));
+  const auto revision =
+      m.strings.Text(ByLanguage(lang, kRevisionListNameJa, kRevisionListNameZh, kRevisionListNameEn));
+  if (errors) page.Item(kErrorListLabelId).SetText(*errors);
+  if (revision) page.Item(kRevisionListLabelId).SetText(*revision);
+}
+
 }  // namespace
 
 void InisializeErrorList(Zev80uiModule& m, ui::DialogRef page) {
@@ -128,6 +138,7 @@ intptr_t StatusPage(Zev80uiModule& m, ui::DialogRef page, uint32_t msg, uintptr_
   switch (msg) {
     case ui::wm::InitDialog:
       d.WriteDiagEvent(DiagUiMessage(201), u"WM_INITDIALOG.");
+      NameLists(m, page);
       m.shown_errors.Reset();
       m.comm.status_block.fill(0);
       m.comm.BidiComGetPrinterStatus();

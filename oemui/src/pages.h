@@ -17,6 +17,11 @@ inline constexpr int kStatusTemplate = 105;
 inline constexpr int kVersionTemplate = 7001;
 inline constexpr int kErrorListId = 1013;
 inline constexpr int kRevisionListId = 1014;
+// Hidden labels that name the two lists for screen readers, in the user's language.
+inline constexpr int kErrorListLabelId = 1029;
+inline constexpr int kRevisionListLabelId = 1030;
+inline constexpr uint32_t kErrorListNameJa = 530, kErrorListNameZh = 531, kErrorListNameEn = 532;
+inline constexpr uint32_t kRevisionListNameJa = 533, kRevisionListNameZh = 534, kRevisionListNameEn = 535;
 inline constexpr int kClearButtonId = 1023;
 inline constexpr int kVersionTextId = 1025;
 inline constexpr int kPrinterPathBitmap = 1024;  // illustrations 112..116 sit on 1024..1028

@@ -193,6 +193,28 @@ TEST(StatusPage, TheLanguageIsReadOnEveryMessage) {
   }
 }
 
+// The hidden labels before the two lists are what a screen reader names them by: they
+// speak the user's language (the template carries the English ones).
+TEST(StatusPage, TheListsAreNamedInTheUsersLanguage) {
+  const struct {
+    uint16_t user;
+    std::u16string errors, revision;
+  } cases[] = {{0x0411, u"エラー情報", u"リビジョン情報"},
+               {0x0804, u"错误信息", u"版本信息"},
+               {0x0409, u"Errors", u"Revision"},
+               {0x0407, u"Errors", u"Revision"}};
+  for (const auto& c : cases) {
+    Plugin p;
+    p.language.user = c.user;
+    StatusPageOf page(p);
+    const auto text = [&](int id) { return page.hb.GetWindowText(page.hb.GetDlgItem(page.hwnd, id)); };
+    EXPECT_EQ(text(kErrorListLabelId), c.errors) << std::hex << c.user;
+    EXPECT_EQ(text(kRevisionListLabelId), c.revision) << std::hex << c.user;
+    EXPECT_FALSE(page.Shown(kErrorListLabelId));
+    EXPECT_FALSE(page.Shown(kRevisionListLabelId));
+  }
+}
+
 const char16_t kUninstall[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 TEST(VersionLookup, FindsTheEntryByDisplayNameIgnoringCase) {

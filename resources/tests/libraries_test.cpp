@@ -37,10 +37,14 @@ std::map<int32_t, std::string> Texts(const DialogTemplate& t) {
   return out;
 }
 
+// The unnumbered texts of a dialog; hidden static labels, which only name a list for a
+// screen reader, are left out.
 std::vector<std::string> FrameTexts(const DialogTemplate& t) {
   std::vector<std::string> out;
   for (const DialogItem& i : t.items)
-    if (i.id == -1 && !ResIdText(i.title).empty()) out.push_back(U8(ResIdText(i.title)));
+    if (i.id == -1 && !ResIdText(i.title).empty() &&
+        !(i.window_class == ResId(uint16_t{0x82}) && !(i.style & 0x10000000u)))
+      out.push_back(U8(ResIdText(i.title)));
   return out;
 }
 

@@ -62,19 +62,24 @@ void PrintJson(const StatusBlock& block, zev::comm::MessageColumn column, std::o
   out << j.dump(2) << "\n";
 }
 
+// Read line by line (as a screen reader reads a terminal): how many errors first, then each
+// error's sentence, then the printer's data; no column padding.
 void PrintText(const StatusBlock& block, zev::comm::MessageColumn column, std::ostream& out) {
-  const bool valid = zev::comm::IsStatusValid(block);
-  out << "valid: " << (valid ? "true" : "false") << "\n";
-  if (!valid) return;
-  Lines revision;
-  zev::comm::BuildRevisionList(block, column, PluginStrings(), &zev::platform::AnsiToWide,
-                               revision);
-  for (const auto& line : revision.lines) out << TerminalText(zev::platform::Utf16ToUtf8(line)) << "\n";
+  if (!zev::comm::IsStatusValid(block)) {
+    out << "no status: the printer's reply is not valid\n";
+    return;
+  }
   // The plug-in's error list as a freshly opened status page shows it.
   Lines errors;
   zev::comm::PluginErrorList list;
   list.Update(block, column, PluginStrings(), errors);
+  out << "errors: " << errors.lines.size() << "\n";
   for (const auto& line : errors.lines) out << TerminalText(zev::platform::Utf16ToUtf8(line)) << "\n";
+  Lines revision;
+  zev::comm::BuildRevisionList(block, column, PluginStrings(), &zev::platform::AnsiToWide,
+                               revision);
+  for (const auto& line : revision.lines)
+    out << TrimRight(TerminalText(zev::platform::Utf16ToUtf8(line))) << "\n";
 }
 
 }  // namespace

@@ -37,24 +37,28 @@ std::string Report(const StatusBlock& b, StatusReportOptions o) {
   return out.str();
 }
 
+// Read top to bottom: the number of errors, the errors, the printer's data; nothing padded
+// into columns.
 TEST(StatusReport, TextFormInEachLanguage) {
-  const std::string pad32(22, ' ');
   EXPECT_EQ(Report(PaperOutAndJam(), {.lang = "ja"}),
-            "valid: true\n"
-            "型番：KorvaDelin" + pad32 + "\n"
-            "シリアル番号：ZV2500001       \n"
-            "製造年月：2025/4 /01\n"
-            "ファームウェア Rev：1.00    \n"
-            "Wi-Fi MAC Address：02:00:00:AA:BB:01\n"
-            "有線LAN MAC Address：02:00:00:AA:BB:02\n"
+            "errors: 2\n"
             "用紙がセットされていません。\n"
-            "紙詰りを検知しました。\n");
+            "紙詰りを検知しました。\n"
+            "型番：KorvaDelin\n"
+            "シリアル番号：ZV2500001\n"
+            "製造年月：2025/4 /01\n"
+            "ファームウェア Rev：1.00\n"
+            "Wi-Fi MAC Address：02:00:00:AA:BB:01\n"
+            "有線LAN MAC Address：02:00:00:AA:BB:02\n");
   const std::string zh = Report(PaperOutAndJam(), {.lang = "zh"});
-  EXPECT_NE(zh.find("\n类型名称：KorvaDelin"), std::string::npos) << zh;
-  EXPECT_NE(zh.find("\n有线LAN MAC地址：02:00:00:AA:BB:02\n无纸\n检测出卡纸\n"), std::string::npos) << zh;
+  EXPECT_EQ(zh.rfind("errors: 2\n无纸\n检测出卡纸\n类型名称：KorvaDelin\n", 0), 0u) << zh;
+  EXPECT_NE(zh.find("\n有线LAN MAC地址：02:00:00:AA:BB:02\n"), std::string::npos) << zh;
   const std::string en = Report(PaperOutAndJam(), {.lang = "en"});
+  EXPECT_EQ(en.rfind("errors: 2\nPaper is not loaded.\nPaper jam was detected.\n", 0), 0u) << en;
   EXPECT_NE(en.find("\nManufacture date：2025/4 /01\n"), std::string::npos) << en;
-  EXPECT_NE(en.find("\nPaper is not loaded.\nPaper jam was detected.\n"), std::string::npos) << en;
+  StatusBlock quiet = PaperOutAndJam();
+  quiet[163] = 0;
+  EXPECT_EQ(Report(quiet, {.lang = "en"}).rfind("errors: 0\nModel number：KorvaDelin\n", 0), 0u);
 }
 
 TEST(StatusReport, JsonObject) {
@@ -80,7 +84,7 @@ TEST(StatusReport, ErrorsListEveryBitMessagesOnlyTheShownOnes) {
 TEST(StatusReport, InvalidBlockHasNoErrorsAndNoMessages) {
   StatusBlock b = PaperOutAndJam();
   b[0] = 0;
-  EXPECT_EQ(Report(b, {.lang = "ja"}), "valid: false\n");
+  EXPECT_EQ(Report(b, {.lang = "ja"}), "no status: the printer's reply is not valid\n");
   const auto j = nlohmann::json::parse(Report(b, {.json = true, .lang = "ja"}));
   EXPECT_EQ(j["valid"], false);
   EXPECT_TRUE(j["errors"].empty());

@@ -339,15 +339,19 @@ bool HeadlessBackend::FocusControl(Hwnd dialog, int id) {
   return true;
 }
 
-void HeadlessBackend::PressKey(uint16_t key) {
+void HeadlessBackend::PressKey(uint16_t key, bool shift) {
   const Hwnd target = focus_ ? focus_ : foreground_;
   if (!target) {
     complaints.push_back("a key was pressed with no window to take it");
     return;
   }
+  key_down_ = key;
+  shift_down_ = shift;
   PostMessage(target, wm::KeyDown, key, 0);
   PostMessage(target, wm::KeyUp, key, 0);
   RunUntilIdle();
+  key_down_ = 0;
+  shift_down_ = false;
 }
 
 void HeadlessBackend::TrayMouse(uint32_t icon_id, uint32_t mouse_message) {
@@ -1042,7 +1046,7 @@ bool HeadlessBackend::IsDialogMessage(Hwnd dialog, Msg& msg) {
         return true;
       }
       case vk::Tab:
-        if (const Hwnd next = NextTabStop(dialog, focus_, true)) SetFocus(next);
+        if (const Hwnd next = NextTabStop(dialog, focus_, !shift_down_)) SetFocus(next);
         return true;
       default: break;
     }

@@ -195,6 +195,7 @@ class Win32 final : public Backend {
     return ::InitCommonControlsEx(&icc) != 0;
   }
   void Sleep(uint32_t ms) override { ::Sleep(ms); }
+  bool IsKeyDown(uint16_t vk) override { return (::GetKeyState(vk) & 0x8000) != 0; }
 
   static Win32& Instance() {
     static Win32 instance;

@@ -132,6 +132,9 @@ class Backend {
   virtual bool InitCommonControls(uint32_t classes) = 0;
   // Blocks the thread; the headless clock moves on without dispatching anything.
   virtual void Sleep(uint32_t ms) = 0;
+  // Whether the key was down when the message being handled was sent (GetKeyState): how a
+  // handler tells Shift+Tab from other ways of leaving a control.
+  virtual bool IsKeyDown(uint16_t) { return false; }
 };
 
 }  // namespace zev::ui

@@ -115,8 +115,9 @@ class HeadlessBackend final : public Backend {
   bool SelectItem(Hwnd dialog, int id, int index);  // a list or combo box row
   bool DoubleClickItem(Hwnd dialog, int id, int index);
   bool FocusControl(Hwnd dialog, int id);  // clicks into a control
-  // A key pressed on the window that has the focus.
-  void PressKey(uint16_t vk);
+  // A key pressed on the window that has the focus; with `shift` while Shift is held
+  // (Shift+Tab goes back through the tab stops).
+  void PressKey(uint16_t vk, bool shift = false);
   // Mouse messages on a tray icon, as the shell reports them to its owner.
   void TrayMouse(uint32_t icon_id, uint32_t mouse_message);
   void TrayClick(uint32_t icon_id);        // button down, up
@@ -196,6 +197,7 @@ class HeadlessBackend final : public Backend {
   Hwnd GetParent(Hwnd hwnd) override;
   Hwnd SetFocus(Hwnd hwnd) override;
   Hwnd GetFocus() override { return focus_; }
+  bool IsKeyDown(uint16_t vk) override { return vk == key_down_ || (vk == vk::Shift && shift_down_); }
   bool SetForegroundWindow(Hwnd hwnd) override;
   bool IsIconic(Hwnd hwnd) override;
   Point GetClientSize(Hwnd hwnd) override;
@@ -276,6 +278,8 @@ class HeadlessBackend final : public Backend {
   std::vector<Hwnd> zorder_;  // top-level windows, topmost first
   Hwnd focus_ = 0;
   Hwnd foreground_ = 0;
+  uint16_t key_down_ = 0;  // the key PressKey is pressing
+  bool shift_down_ = false;
   std::deque<Msg> queue_;
   std::vector<Timer> timers_;
   uint64_t now_ = 0;

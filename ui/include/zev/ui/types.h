@@ -101,6 +101,7 @@ inline constexpr uint32_t App = 0x8000;
 namespace vk {
 inline constexpr uint16_t Tab = 0x09;
 inline constexpr uint16_t Return = 0x0D;
+inline constexpr uint16_t Shift = 0x10;
 inline constexpr uint16_t Escape = 0x1B;
 }  // namespace vk
 
