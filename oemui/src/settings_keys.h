@@ -21,10 +21,11 @@ struct Member {
   uint8_t R::*u8 = nullptr;
   double R::*dbl = nullptr;
 
+  // Not explicit: a cell of the table below names the member itself.
   constexpr Member() = default;
-  constexpr Member(uint16_t R::*m) : u16(m) {}  // NOLINT: a table cell
-  constexpr Member(uint8_t R::*m) : u8(m) {}    // NOLINT
-  constexpr Member(double R::*m) : dbl(m) {}    // NOLINT
+  constexpr Member(uint16_t R::*m) : u16(m) {}
+  constexpr Member(uint8_t R::*m) : u8(m) {}
+  constexpr Member(double R::*m) : dbl(m) {}
   constexpr bool present() const { return u16 || u8 || dbl; }
 
   double Get(const R& r) const { return u16 ? r.*u16 : u8 ? r.*u8 : r.*dbl; }
@@ -48,10 +49,10 @@ struct RecordMember {
   Member<TRUNIKSETTING> setting;
   Member<PaperRecord> paper;
 
-  constexpr RecordMember(uint16_t TRUNIKSETTING::*m) : setting(m) {}  // NOLINT
-  constexpr RecordMember(uint8_t TRUNIKSETTING::*m) : setting(m) {}   // NOLINT
-  constexpr RecordMember(double TRUNIKSETTING::*m) : setting(m) {}    // NOLINT
-  constexpr RecordMember(uint16_t PaperRecord::*m) : paper(m) {}      // NOLINT
+  constexpr RecordMember(uint16_t TRUNIKSETTING::*m) : setting(m) {}
+  constexpr RecordMember(uint8_t TRUNIKSETTING::*m) : setting(m) {}
+  constexpr RecordMember(double TRUNIKSETTING::*m) : setting(m) {}
+  constexpr RecordMember(uint16_t PaperRecord::*m) : paper(m) {}
   constexpr bool per_paper() const { return paper.present(); }
 };
 
