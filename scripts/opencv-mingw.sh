@@ -115,6 +115,19 @@ tiff_src=$(src_dir tiff)
 webp_src=$(src_dir libwebp)
 
 # ---- one target ----
+# Configures one library of the target with build_target's `common` arguments and the rest of
+# the arguments, then builds and installs it into the target's prefix; its log is $b-PART.log,
+# whose last lines are shown when a step fails.
+build_part() {
+  local part=$1 label=$2 src=$3 lines=30
+  shift 3
+  if [ "$part" = opencv ]; then lines=40; fi
+  cmake -S "$src" -B "$b/$part" "${common[@]}" "$@" >"$b-$part.log" 2>&1 ||
+    { tail -$lines "$b-$part.log" >&2; die "$label configure failed"; }
+  cmake --build "$b/$part" -j"$jobs" --target install >>"$b-$part.log" 2>&1 ||
+    { tail -$lines "$b-$part.log" >&2; die "$label build failed"; }
+}
+
 build_target() {
   local triple=$1 arch=${1%%-*}
   local prefix=$dest/$triple b=$work/build-$triple
@@ -126,44 +139,31 @@ build_target() {
   [ -f "$zlib_lib" ] || die "$zlib_lib missing: run scripts/deps.sh test"
 
   say "[$triple] libpng"
-  cmake -S "$png_src" -B "$b/png" "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
-        -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON \
-        -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib" >"$b-png.log" 2>&1 ||
-    { tail -30 "$b-png.log" >&2; die "libpng configure failed"; }
-  cmake --build "$b/png" -j"$jobs" --target install >>"$b-png.log" 2>&1 ||
-    { tail -30 "$b-png.log" >&2; die "libpng build failed"; }
+  build_part png libpng "$png_src" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+    -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON \
+    -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib"
 
   say "[$triple] libjpeg-turbo"
-  cmake -S "$jpeg_src" -B "$b/jpeg" "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-        -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DWITH_JAVA=OFF \
-        -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include" \
-        >"$b-jpeg.log" 2>&1 ||
-    { tail -30 "$b-jpeg.log" >&2; die "libjpeg-turbo configure failed"; }
-  cmake --build "$b/jpeg" -j"$jobs" --target install >>"$b-jpeg.log" 2>&1 ||
-    { tail -30 "$b-jpeg.log" >&2; die "libjpeg-turbo build failed"; }
+  build_part jpeg libjpeg-turbo "$jpeg_src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DWITH_JAVA=OFF \
+    -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include"
 
   # libtiff with the codecs a scanner writes (none, LZW, PackBits, Deflate, JPEG); the rest off
   # so that nothing but zlib and libjpeg is needed.
   say "[$triple] libtiff"
-  cmake -S "$tiff_src" -B "$b/tiff" "${common[@]}" -DBUILD_SHARED_LIBS=OFF \
-        -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF \
-        -Dzlib=ON -Djpeg=ON -Dold-jpeg=OFF -Djpeg12=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF \
-        -Djbig=OFF -Dlerc=OFF -Dlibdeflate=OFF \
-        -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib" \
-        -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" \
-        >"$b-tiff.log" 2>&1 || { tail -30 "$b-tiff.log" >&2; die "libtiff configure failed"; }
-  cmake --build "$b/tiff" -j"$jobs" --target install >>"$b-tiff.log" 2>&1 ||
-    { tail -30 "$b-tiff.log" >&2; die "libtiff build failed"; }
+  build_part tiff libtiff "$tiff_src" -DBUILD_SHARED_LIBS=OFF \
+    -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF \
+    -Dzlib=ON -Djpeg=ON -Dold-jpeg=OFF -Djpeg12=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF \
+    -Djbig=OFF -Dlerc=OFF -Dlibdeflate=OFF \
+    -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib" \
+    -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a"
 
   say "[$triple] libwebp"
   local webp_off=()
   for w in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
     webp_off+=("-DWEBP_BUILD_$w=OFF")
   done
-  cmake -S "$webp_src" -B "$b/webp" "${common[@]}" -DBUILD_SHARED_LIBS=OFF "${webp_off[@]}" \
-        >"$b-webp.log" 2>&1 || { tail -30 "$b-webp.log" >&2; die "libwebp configure failed"; }
-  cmake --build "$b/webp" -j"$jobs" --target install >>"$b-webp.log" 2>&1 ||
-    { tail -30 "$b-webp.log" >&2; die "libwebp build failed"; }
+  build_part webp libwebp "$webp_src" -DBUILD_SHARED_LIBS=OFF "${webp_off[@]}"
   # libwebp links libsharpyuv where the release has it; OpenCV names only libwebp.
   local webp_libs="$prefix/lib/libwebp.a"
   [ -f "$prefix/lib/libsharpyuv.a" ] && webp_libs+=";$prefix/lib/libsharpyuv.a"
@@ -185,22 +185,19 @@ build_target() {
              opencv_js PACKAGE; do
     off+=("-DBUILD_$bld=OFF")
   done
-  cmake -S "$opencv_src" -B "$b/opencv" "${common[@]}" "${off[@]}" \
-        -DBUILD_SHARED_LIBS=OFF -DBUILD_LIST=core,imgproc,imgcodecs \
-        -DCPU_DISPATCH= -DENABLE_PRECOMPILED_HEADERS=OFF -DOPENCV_GENERATE_PKGCONFIG=OFF \
-        -DOPENCV_ENABLE_NONFREE=OFF -DINSTALL_CREATE_DISTRIB=OFF \
-        -DOPENCV_CONFIG_INSTALL_PATH=lib/cmake/opencv4 -DOPENCV_LIB_INSTALL_PATH=lib \
-        -DOPENCV_3P_LIB_INSTALL_PATH=lib -DOPENCV_BIN_INSTALL_PATH=bin \
-        -DOPENCV_INCLUDE_INSTALL_PATH=include/opencv4 -DOPENCV_OTHER_INSTALL_PATH=share/opencv4 \
-        -DOPENCV_LICENSES_INSTALL_PATH=share/licenses/opencv4 \
-        -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib" \
-        -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a" \
-        -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" \
-        -DWITH_TIFF=ON -DTIFF_INCLUDE_DIR="$prefix/include" -DTIFF_LIBRARY="$tiff_libs" \
-        -DWITH_WEBP=ON -DWEBP_INCLUDE_DIR="$prefix/include" -DWEBP_LIBRARY="$webp_libs" \
-        >"$b-opencv.log" 2>&1 || { tail -40 "$b-opencv.log" >&2; die "OpenCV configure failed"; }
-  cmake --build "$b/opencv" -j"$jobs" --target install >>"$b-opencv.log" 2>&1 ||
-    { tail -40 "$b-opencv.log" >&2; die "OpenCV build failed"; }
+  build_part opencv OpenCV "$opencv_src" "${off[@]}" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_LIST=core,imgproc,imgcodecs \
+    -DCPU_DISPATCH= -DENABLE_PRECOMPILED_HEADERS=OFF -DOPENCV_GENERATE_PKGCONFIG=OFF \
+    -DOPENCV_ENABLE_NONFREE=OFF -DINSTALL_CREATE_DISTRIB=OFF \
+    -DOPENCV_CONFIG_INSTALL_PATH=lib/cmake/opencv4 -DOPENCV_LIB_INSTALL_PATH=lib \
+    -DOPENCV_3P_LIB_INSTALL_PATH=lib -DOPENCV_BIN_INSTALL_PATH=bin \
+    -DOPENCV_INCLUDE_INSTALL_PATH=include/opencv4 -DOPENCV_OTHER_INSTALL_PATH=share/opencv4 \
+    -DOPENCV_LICENSES_INSTALL_PATH=share/licenses/opencv4 \
+    -DZLIB_INCLUDE_DIR="$zlib_inc" -DZLIB_LIBRARY="$zlib_lib" \
+    -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a" \
+    -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" \
+    -DWITH_TIFF=ON -DTIFF_INCLUDE_DIR="$prefix/include" -DTIFF_LIBRARY="$tiff_libs" \
+    -DWITH_WEBP=ON -DWEBP_INCLUDE_DIR="$prefix/include" -DWEBP_LIBRARY="$webp_libs"
   [ -f "$prefix/lib/cmake/opencv4/OpenCVConfig.cmake" ] || die "OpenCV's package file missing in $prefix"
   # OpenCV's configure summary names the library of each codec it took.
   grep -Eq '^-- +TIFF: +/' "$b-opencv.log" && grep -Eq '^-- +WEBP: +/' "$b-opencv.log" ||

@@ -7,9 +7,9 @@
 
 #include "adjust.h"
 #include "decode.h"
-#include "fast.h"
 #include "grapheltor.h"
 #include "os.h"
+#include "run_correction.h"
 #include "trace.h"
 
 namespace grapheltor {

@@ -133,7 +133,7 @@ void CorrectRegions(const cv::Mat& source, const ConverterSettings& s, const Cor
                     bool dumps, cv::Mat& w);
 // Edge enhancement of w; automatic thresholds are stored back into e.
 void EnhanceEdges(cv::Mat& w, EdgeParameters& e);
-// The 8-bit mask of a gray range: bounds cut to 8 bits, an upper bound of 255 taken as 254.
+// The 8-bit mask of a gray range, between its RangeMaskBounds.
 cv::Mat RangeMask(const cv::Mat& source, std::int32_t begin, std::int32_t end);
 
 }  // namespace grapheltor

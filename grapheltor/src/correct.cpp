@@ -10,11 +10,9 @@
 namespace grapheltor {
 
 cv::Mat RangeMask(const cv::Mat& source, std::int32_t begin, std::int32_t end) {
-  const int lower = begin & 0xFF;
-  int upper = end & 0xFF;
-  if (upper == 255) upper = 254;
+  const MaskBounds b = RangeMaskBounds(begin, end);
   cv::Mat mask;
-  cv::inRange(source, cv::Scalar(lower), cv::Scalar(upper), mask);
+  cv::inRange(source, cv::Scalar(b.lower), cv::Scalar(b.upper), mask);
   return mask;
 }
 

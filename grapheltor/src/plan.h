@@ -33,6 +33,17 @@ std::vector<GrayRange> SplitRange(std::int32_t begin, std::int32_t end, std::int
 void BuildPlan(const ConverterSettings& s, CorrectionPlan& plan);
 void TracePlan(const CorrectionPlan& plan);
 
+// The gray values a range's mask holds: both bounds cut to their low 8 bits, and an upper
+// bound of 255 taken as 254, so that white (255), the blank paper, is in no range's mask: no
+// correction changes it and a two-level preview never marks it.
+struct MaskBounds {
+  int lower, upper;  // the mask is empty when lower > upper
+};
+constexpr MaskBounds RangeMaskBounds(std::int32_t begin, std::int32_t end) {
+  const int upper = end & 0xFF;
+  return {begin & 0xFF, upper == 255 ? 254 : upper};
+}
+
 // Corrects p with table t; false when the table has no range for p (p unchanged).
 bool CorrectPixel(const CorrectionTable& t, std::uint8_t& p);
 

@@ -217,65 +217,10 @@ bool Registration::ExecCmd(std::string_view command) {
   last_output_.clear();
   last_started_ = false;
   diag_.WriteDiagEvent(comm::DIAG_ENTRY, u"ExecCmd() error enter.");
-  auto leave_failed = [&](std::string problem) {
-    diag_.WriteDiagEvent(comm::DIAG_ERROR_LEAVE, u"ExecCmd() error leave.");
-    return Fail(std::move(problem));
-  };
-  // A variable read into its 520-character buffer: missing, or longer than the buffer.
-  auto variable = [&](std::u16string_view name) -> std::optional<std::u16string> {
-    uint32_t error = 0;
-    auto value = host_.GetEnvironmentVariable(name, &error);
-    if (value && value->size() >= kVariableBuffer) {
-      value.reset();
-      error = ScriptHost::kErrorInsufficientBuffer;
-    }
-    if (!value) diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"GetEnvironmentVariable error:%d.", {error});
-    return value;
-  };
-
-  const bool windows = host_.style() == PathStyle::Windows;
-  std::u16string interpreter;
-  if (windows) {
-    const auto modules = variable(u"PSModulePath");
-    if (!modules) return leave_failed("PSModulePath is not set (or too long), so PowerShell cannot be found");
-    const auto found = FindPowerShell(*modules, host_);
-    if (!found) {
-      diag_.WriteDiagEvent(comm::DIAG_ERROR_LEAVE, u"powershell.exe not exists.");
-      return Fail("no powershell.exe was found through PSModulePath");
-    }
-    interpreter = *found;
-  } else {
-    interpreter = std::u16string(kPosixShell);
-    if (!host_.PathFileExists(interpreter)) {
-      diag_.WriteDiagEvent(comm::DIAG_ERROR_LEAVE, u"sh not exists.");
-      return Fail("there is no /bin/sh to run the scripts");
-    }
-  }
-
-  const auto temp = variable(u"TEMP");
-  if (!temp) return leave_failed("TEMP is not set (or too long)");
-
-  // Every command is formatted into 260 bytes; one that does not fit is never cut and run.
-  if (command.size() >= kPathBuffer) {
-    diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"Command line too long:%d.", {static_cast<int>(command.size())});
-    return leave_failed("the command line is longer than 259 bytes");
-  }
-
-  uint32_t error = 0;
-  // Windows keeps TEMP per user. Elsewhere it is shared by everyone, and a name fixed there
-  // could be a link that another user planted: the run's files go into a folder of its own,
-  // which goes again when the run ends, so two runs never meet either.
-  std::u16string folder = *temp;
+  const auto interpreter = FindInterpreter();
+  if (!interpreter) return false;
+  // The run's own folder, where it has one, goes again when the run ends, however it ends.
   std::optional<std::u16string> run_folder;
-  if (!windows) {
-    run_folder = host_.CreateRunFolder(*temp, &error);
-    if (!run_folder) {
-      diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"CreateDirectory error:%d.", {error});
-      return leave_failed("no folder of the run's own could be made in " + platform::Utf16ToUtf8(*temp) + ": " +
-                          platform::SystemErrorText(static_cast<int>(error)));
-    }
-    folder = *run_folder;
-  }
   struct RunFolder {
     ScriptHost& host;
     const std::optional<std::u16string>& path;
@@ -283,34 +228,118 @@ bool Registration::ExecCmd(std::string_view command) {
       if (path) host.RemoveRunFolder(*path);
     }
   } remove_afterwards{host_, run_folder};
+  const auto files = WriteScript(command, run_folder);
+  if (!files) return false;
+  return RunAndWait(*interpreter, *files);
+}
 
-  const std::u16string script = Join(folder, windows ? u"install_process.ps1" : u"install_process.sh");
-  const std::u16string output = Join(folder, u"cmdlog.log");
-  std::vector<std::u16string> arguments;
-  if (windows) arguments = {u"-NoExit", u"-ExecutionPolicy", u"Unrestricted", u"-File", CommandLineArgument(script)};
-  else arguments = {script};
+bool Registration::FailLeaving(std::string problem) {
+  diag_.WriteDiagEvent(comm::DIAG_ERROR_LEAVE, u"ExecCmd() error leave.");
+  return Fail(std::move(problem));
+}
 
-  const ScriptHost::Handle file = host_.CreateFile(script, &error);
+// A variable read into its 520-character buffer: missing, or longer than the buffer.
+std::optional<std::u16string> Registration::Variable(std::u16string_view name) {
+  uint32_t error = 0;
+  auto value = host_.GetEnvironmentVariable(name, &error);
+  if (value && value->size() >= kVariableBuffer) {
+    value.reset();
+    error = ScriptHost::kErrorInsufficientBuffer;
+  }
+  if (!value) diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"GetEnvironmentVariable error:%d.", {error});
+  return value;
+}
+
+std::optional<std::u16string> Registration::FindInterpreter() {
+  if (host_.style() == PathStyle::Windows) {
+    const auto modules = Variable(u"PSModulePath");
+    if (!modules) {
+      FailLeaving("PSModulePath is not set (or too long), so PowerShell cannot be found");
+      return std::nullopt;
+    }
+    auto found = FindPowerShell(*modules, host_);
+    if (!found) {
+      diag_.WriteDiagEvent(comm::DIAG_ERROR_LEAVE, u"powershell.exe not exists.");
+      Fail("no powershell.exe was found through PSModulePath");
+    }
+    return found;
+  }
+  std::u16string shell(kPosixShell);
+  if (!host_.PathFileExists(shell)) {
+    diag_.WriteDiagEvent(comm::DIAG_ERROR_LEAVE, u"sh not exists.");
+    Fail("there is no /bin/sh to run the scripts");
+    return std::nullopt;
+  }
+  return shell;
+}
+
+std::optional<Registration::ScriptFiles> Registration::WriteScript(std::string_view command,
+                                                                  std::optional<std::u16string>& run_folder) {
+  const bool windows = host_.style() == PathStyle::Windows;
+  const auto temp = Variable(u"TEMP");
+  if (!temp) {
+    FailLeaving("TEMP is not set (or too long)");
+    return std::nullopt;
+  }
+
+  // Every command is formatted into 260 bytes; one that does not fit is never cut and run.
+  if (command.size() >= kPathBuffer) {
+    diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"Command line too long:%d.", {static_cast<int>(command.size())});
+    FailLeaving("the command line is longer than 259 bytes");
+    return std::nullopt;
+  }
+
+  uint32_t error = 0;
+  // Windows keeps TEMP per user. Elsewhere it is shared by everyone, and a name fixed there
+  // could be a link that another user planted: the run's files go into a folder of its own,
+  // which goes again when the run ends, so two runs never meet either.
+  std::u16string folder = *temp;
+  if (!windows) {
+    run_folder = host_.CreateRunFolder(*temp, &error);
+    if (!run_folder) {
+      diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"CreateDirectory error:%d.", {error});
+      FailLeaving("no folder of the run's own could be made in " + platform::Utf16ToUtf8(*temp) + ": " +
+                  platform::SystemErrorText(static_cast<int>(error)));
+      return std::nullopt;
+    }
+    folder = *run_folder;
+  }
+
+  ScriptFiles files{Join(folder, windows ? u"install_process.ps1" : u"install_process.sh"),
+                    Join(folder, u"cmdlog.log")};
+  const ScriptHost::Handle file = host_.CreateFile(files.script, &error);
   if (file == 0) {
     diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"CreateFile error:%d.", {error});
-    return leave_failed("the script " + platform::Utf16ToUtf8(script) + " could not be created");
+    FailLeaving("the script " + platform::Utf16ToUtf8(files.script) + " could not be created");
+    return std::nullopt;
   }
   if (!host_.WriteFile(file, command, &error)) {
     diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"WriteFile error:%d.", {error});
     host_.CloseHandle(file);
-    return leave_failed("the script " + platform::Utf16ToUtf8(script) + " could not be written");
+    FailLeaving("the script " + platform::Utf16ToUtf8(files.script) + " could not be written");
+    return std::nullopt;
   }
   host_.CloseHandle(file);
+  return files;
+}
 
-  const ScriptHost::Handle out = host_.CreateFile(output, &error);
+bool Registration::RunAndWait(const std::u16string& interpreter, const ScriptFiles& files) {
+  std::vector<std::u16string> arguments;
+  if (host_.style() == PathStyle::Windows)
+    arguments = {u"-NoExit", u"-ExecutionPolicy", u"Unrestricted", u"-File", CommandLineArgument(files.script)};
+  else
+    arguments = {files.script};
+
+  uint32_t error = 0;
+  const ScriptHost::Handle out = host_.CreateFile(files.output, &error);
   if (out == 0) diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"CreateFile error:%d.", {error});
 
   const ScriptHost::Handle process = host_.CreateProcess(interpreter, arguments, ResultFolder(), out, &error);
   if (process == 0) {
     diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"CreateProcess error:%d.", {error});
     if (out) host_.CloseHandle(out);
-    return leave_failed(platform::Utf16ToUtf8(interpreter) + " could not be started: " +
-                        platform::SystemErrorText(static_cast<int>(error)));
+    return FailLeaving(platform::Utf16ToUtf8(interpreter) + " could not be started: " +
+                       platform::SystemErrorText(static_cast<int>(error)));
   }
   last_started_ = true;
   bool ended = true;
@@ -336,7 +365,7 @@ bool Registration::ExecCmd(std::string_view command) {
   if (out) {
     host_.FlushFileBuffers(out);
     host_.CloseHandle(out);
-    if (auto printed = host_.ReadFileForUpdate(output)) last_output_ = std::move(*printed);
+    if (auto printed = host_.ReadFileForUpdate(files.output)) last_output_ = std::move(*printed);
   }
   if (ended && code == 0) {
     diag_.WriteDiagEvent(comm::DIAG_LEAVE, u"ExecCmd() leave.");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "numbers.h"
+#include "settings_keys.h"
 #include "zev/comm/format.h"
 #include "zev/platform/text.h"
 
@@ -14,6 +15,10 @@ using comm::DIAG_CONFIG;
 using comm::DIAG_DEVMODE;
 using comm::DIAG_UI_ENTRY;
 using comm::DIAG_UI_LEAVE;
+using keys::Gate;
+using keys::kSettingKeys;
+using keys::kSettingSection;
+using keys::SettingKey;
 
 #ifdef _WIN32
 constexpr char16_t kBaseRelative[] = u"TOVRA\\ZEV\\zev80default.ini";
@@ -24,9 +29,6 @@ constexpr char16_t kBaseRelative[] = u"TOVRA/ZEV/zev80default.ini";
 constexpr char16_t kSettingRelative[] = u"TOVRA/ZEV/zev80Setting.Cnf";
 constexpr char16_t kJoin[] = u"%s/%s";
 #endif
-constexpr char16_t kSetting[] = u"Setting";
-constexpr char16_t kPaperList[] = u"PaperList";
-constexpr uint16_t kFlagAbsent = 9999;
 
 constexpr PaperRecord kPaperAtLoad = {
     {260, 260, 260, 260, 260, 260, 260}, {90, 90, 90, 90, 90, 90, 90},
@@ -59,7 +61,7 @@ class FileReader {
   }
   // A decimal by the reader rules: outside its range reads as 0; empty leaves `member`.
   void Decimal(std::u16string_view key, Range r, double& member) const {
-    const auto t = Text(kSetting, key);
+    const auto t = Text(kSettingSection, key);
     if (!t) return;
     const double v = LeadingDecimal(*t);
     member = r.Contains(v) ? v : 0.0;
@@ -87,6 +89,21 @@ uint16_t CorrectedPaper(const SettingsServices& s, uint32_t stored) {
   return paper_no < count ? paper_no : 0;
 }
 
+bool GateOpen(Gate gate, const TRUNIKSETTING& s) {
+  switch (gate) {
+    case Gate::ImageSettings: return s.ImageSettingsEnabled == 1;
+    case Gate::Flip: return s.FlipHorizontalSupported == 1;
+    case Gate::None: break;
+  }
+  return true;
+}
+
+// A value as the setting file holds it.
+std::u16string ValueText(const SettingKey& k, double v) {
+  if (k.decimals == 0) return comm::FormatW(u"%d", {static_cast<unsigned>(v)});
+  return FixedText(v, k.decimals);
+}
+
 }  // namespace
 
 std::optional<std::u16string> BaseFilePath(platform::System& system) {
@@ -101,10 +118,12 @@ std::optional<std::u16string> SettingFilePath(platform::System& system) {
   return Join(*folder, kSettingRelative);
 }
 
-std::u16string PaperSection(int index) { return comm::FormatW(u"%s-%03d", {u"Paper", index}); }
+std::u16string PaperSection(int index) {
+  return comm::FormatW(u"%s-%03d", {keys::kPaperSectionStem, index});
+}
 
 int BasePaperCount(platform::ProfileFiles& profiles, std::u16string_view base_file) {
-  const uint32_t n = profiles.GetInt(kPaperList, u"PaperCount", 0, base_file);
+  const uint32_t n = profiles.GetInt(keys::kPaperListSection, keys::kPaperCount, 0, base_file);
   if (n == 0) return 1;
   return static_cast<int>(std::min<uint32_t>(n, kMaxPapers));
 }
@@ -135,18 +154,26 @@ int TRUNIKSETTING::hrReadConfig() {
   const FileReader base(s_.profiles, *base_path);
   const FileReader setting(s_.profiles, *setting_path);
 
-  PaperNo = static_cast<uint16_t>(setting.Int(kSetting, u"PaperNo", 0));
+  // The base file's flag offers the left-right flip (its value is not used).
+  const auto flip_flag =
+      static_cast<uint16_t>(base.Int(keys::kPaperListSection, keys::kFlipFlag, keys::kFlipFlagAbsent));
+  FlipHorizontalSupported = flip_flag == keys::kFlipFlagAbsent ? 0 : 1;
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.record.per_paper()) continue;
+    const auto& m = k.record.setting;
+    if (!GateOpen(k.gate, *this)) m.Set(*this, 0);
+    else if (k.decimals == 0) m.SetInt(*this, setting.Int(kSettingSection, k.key, k.read_config));
+    else setting.Decimal(k.key, k.range, this->*m.dbl);
+  }
 
-  const uint32_t listed = base.Int(kPaperList, u"PaperCount", 0);
+  const uint32_t listed = base.Int(keys::kPaperListSection, keys::kPaperCount, 0);
   int n;
   if (listed == 0) {
     std::memcpy(PaperName[0], DefaultPaperName, sizeof DefaultPaperName);
     n = 1;
   } else {
     n = static_cast<int>(std::min<uint32_t>(listed, kMaxPapers));
-    const char16_t* key = UiLanguage == platform::kUiJapanese  ? u"PaperName"
-                          : UiLanguage == platform::kUiChinese ? u"PaperName_CN"
-                                                               : u"PaperName_EN";
+    const std::u16string_view key = keys::PaperNameKey(UiLanguage);
     for (int i = 0; i < n; ++i)
       s_.profiles.GetString(PaperSection(i), key, u"", PaperName[i], kNameChars, base.file());
   }
@@ -158,79 +185,17 @@ int TRUNIKSETTING::hrReadConfig() {
   for (int i = 0; i < n; ++i) {
     const std::u16string section = PaperSection(i);
     PaperRecord& r = Paper[i];
-    for (int j = 0; j < kSpeedSteps; ++j) {
-      auto key = [j](std::u16string_view stem) { return comm::FormatW(u"%s_%d", {stem, j}); };
-      r.temperature[j] = static_cast<uint16_t>(base.Int(section, key(u"StdSpeedTemperature"), 0));
-      r.density[j] = static_cast<uint16_t>(base.Int(section, key(u"StdSpeedDensity"), 0));
-      r.speed[j] = static_cast<uint16_t>(base.Int(section, key(u"StdSpeedSpeed"), 0));
-      r.platen[j] = static_cast<uint16_t>(base.Int(section, key(u"StdSpeedPlaten"), 0));
-    }
-    r.EdgeColorLight = static_cast<uint16_t>(base.Int(section, u"EdgeDetection_Color_Light", 127));
-    r.EdgeColorDark = static_cast<uint16_t>(base.Int(section, u"EdgeDetection_Color_Dark", 0));
-    r.DiffSpeed = static_cast<uint16_t>(setting.Int(section, u"DiffSpeed", 3));
-    r.DiffTemp = static_cast<uint16_t>(setting.Int(section, u"DiffTemp", 1));
-  }
-
-  VoiceGuidance = static_cast<uint16_t>(setting.Int(kSetting, u"VoiceGuidance", 1));
-  ImageConversion = static_cast<uint16_t>(setting.Int(kSetting, u"ImageConversion", 1));
-  ImageSettingsXML = static_cast<uint16_t>(setting.Int(kSetting, u"ImageSettingsXML", 0));
-  setting.Decimal(u"ImageAdjustmentOrgX", kOriginRange, ImageAdjustmentOrgX);
-  setting.Decimal(u"ImageAdjustmentOrgY", kOriginRange, ImageAdjustmentOrgY);
-  setting.Decimal(u"ImageAdjustmentXAxis", kSkewRange, ImageAdjustmentXAxis);
-  setting.Decimal(u"ImageAdjustmentYAxisLeft", kSideRange, ImageAdjustmentYAxisLeft);
-  setting.Decimal(u"ImageAdjustmentYAxisRight", kSideRange, ImageAdjustmentYAxisRight);
-  ImageEdgeDetectionEnable =
-      static_cast<uint16_t>(setting.Int(kSetting, u"ImageEdgeDetectionEnable", 0));
-  setting.Decimal(u"ImageEdgeDetectionThresh1", kThreshRange, ImageEdgeDetectionThresh1);
-  setting.Decimal(u"ImageEdgeDetectionThresh2", kThreshRange, ImageEdgeDetectionThresh2);
-  ImageEdgeDetectionDilateCount =
-      static_cast<uint16_t>(setting.Int(kSetting, u"ImageEdgeDetectionDilateCount", 0));
-  ImageEdgeDetectionColor =
-      static_cast<uint8_t>(setting.Int(kSetting, u"ImageEdgeDetectionColor", 0));
-
-  if (static_cast<uint16_t>(base.Int(kPaperList, u"FlipHorizontalFLAG", kFlagAbsent)) ==
-      kFlagAbsent) {
-    FlipHorizontalSupported = 0;
-    wFlipHorizontal = 0;
-  } else {
-    FlipHorizontalSupported = 1;
-    wFlipHorizontal = static_cast<uint16_t>(setting.Int(kSetting, u"wFlipHorizontal", 0));
+    for (const keys::PaperTable& t : keys::kPaperTables)
+      for (int j = 0; j < kSpeedSteps; ++j)
+        (r.*t.steps)[j] =
+            static_cast<uint16_t>(base.Int(section, comm::FormatW(u"%s_%d", {t.stem, j}), 0));
+    for (const keys::PaperColour& c : keys::kPaperColours)
+      r.*c.member = static_cast<uint16_t>(base.Int(section, c.key, c.missing));
+    for (const SettingKey& k : kSettingKeys)
+      if (k.record.per_paper()) k.record.paper.SetInt(r, setting.Int(section, k.key, k.read_config));
   }
   s_.diag.WriteDiagEvent(DIAG_UI_LEAVE, u"hrReadConfig leave.");
   return 1;
-}
-
-bool TRUNIKSETTING::WriteImageKeysAndRest(const std::u16string& file) {
-  auto& p = s_.profiles;
-  auto d = [](unsigned v) { return comm::FormatW(u"%d", {v}); };
-  const bool on = ImageSettingsEnabled == 1;
-  const std::u16string zero = u"0";
-  const std::pair<const char16_t*, std::u16string> image[] = {
-      {u"ImageConversion", on ? d(ImageConversion) : zero},
-      {u"ImageSettingsXML", on ? d(ImageSettingsXML) : zero},
-      {u"ImageAdjustmentOrgX", on ? FixedText(ImageAdjustmentOrgX, 1) : zero},
-      {u"ImageAdjustmentOrgY", on ? FixedText(ImageAdjustmentOrgY, 1) : zero},
-      {u"ImageAdjustmentXAxis", on ? FixedText(ImageAdjustmentXAxis, 1) : zero},
-      {u"ImageAdjustmentYAxisLeft", on ? FixedText(ImageAdjustmentYAxisLeft, 1) : zero},
-      {u"ImageAdjustmentYAxisRight", on ? FixedText(ImageAdjustmentYAxisRight, 1) : zero},
-      {u"ImageEdgeDetectionEnable", on ? d(ImageEdgeDetectionEnable) : zero},
-      {u"ImageEdgeDetectionThresh1", on ? FixedText(ImageEdgeDetectionThresh1, 2) : zero},
-      {u"ImageEdgeDetectionThresh2", on ? FixedText(ImageEdgeDetectionThresh2, 2) : zero},
-      {u"ImageEdgeDetectionDilateCount", on ? d(ImageEdgeDetectionDilateCount) : zero},
-      {u"ImageEdgeDetectionColor", on ? d(ImageEdgeDetectionColor) : zero},
-  };
-  if (!p.WriteString(kSetting, u"VoiceGuidance", d(VoiceGuidance), file)) return false;
-  for (const auto& [key, value] : image)
-    if (!p.WriteString(kSetting, key, value, file)) return false;
-  if (!p.WriteString(kSetting, u"wFlipHorizontal",
-                     d(FlipHorizontalSupported == 1 ? wFlipHorizontal : 0), file))
-    return false;
-  for (int i = 0; i < std::min<int>(PaperCount, kMaxPapers); ++i) {
-    const std::u16string section = PaperSection(i);
-    if (!p.WriteString(section, u"DiffSpeed", d(Paper[i].DiffSpeed), file)) return false;
-    if (!p.WriteString(section, u"DiffTemp", d(Paper[i].DiffTemp), file)) return false;
-  }
-  return true;
 }
 
 bool TRUNIKSETTING::hrWriteConfig(OEMCUIPPARAM* param) {
@@ -238,35 +203,42 @@ bool TRUNIKSETTING::hrWriteConfig(OEMCUIPPARAM* param) {
   const auto path = SettingFilePath(s_.system);
   if (!path) return false;
   s_.diag.WriteDiagEventF(DIAG_CONFIG, u"SettingFile:%s", {*path});
-  if (!s_.profiles.WriteString(kSetting, u"PaperNo", comm::FormatW(u"%d", {unsigned{PaperNo}}), *path)) {
-    s_.diag.WriteDiagEventF(comm::DiagUiMessage(201), u"hrWriteConfig error.%d",
-                            {s_.profiles.LastError()});
+  bool first = true;
+  // Only the first write's failure is logged; any failure ends the write there.
+  auto write = [&](std::u16string_view section, std::u16string_view key, const std::u16string& value) {
+    if (s_.profiles.WriteString(section, key, value, *path)) {
+      first = false;
+      return true;
+    }
+    if (first)
+      s_.diag.WriteDiagEventF(comm::DiagUiMessage(201), u"hrWriteConfig error.%d",
+                              {s_.profiles.LastError()});
     return false;
+  };
+  for (const SettingKey& k : kSettingKeys) {
+    if (k.record.per_paper()) continue;
+    const std::u16string value =
+        GateOpen(k.gate, *this) ? ValueText(k, k.record.setting.Get(*this)) : u"0";
+    if (!write(kSettingSection, k.key, value)) return false;
   }
-  if (!WriteImageKeysAndRest(*path)) return false;
+  for (int i = 0; i < std::min<int>(PaperCount, kMaxPapers); ++i) {
+    const std::u16string section = PaperSection(i);
+    for (const SettingKey& k : kSettingKeys)
+      if (k.record.per_paper() && !write(section, k.key, ValueText(k, k.record.paper.Get(Paper[i]))))
+        return false;
+  }
 
   if (param && param->pOEMDM) {
     s_.diag.WriteDiagEvent(comm::DiagUiMessage(205), u"Set Private DevMode Members");
     auto* dm = static_cast<OEMDEV*>(param->pOEMDM);
-    const bool on = ImageSettingsEnabled == 1;
     const int paper = SelectedPaper();
-    dm->dmPaperNo = static_cast<uint16_t>(paper);
-    dm->dmVoiceGuidance = VoiceGuidance;
-    dm->dmImageConversion = on ? ImageConversion : 0;
-    dm->dmImageSettingsXML = on ? ImageSettingsXML : 0;
-    dm->dmImageAdjustmentOrgX = on ? ImageAdjustmentOrgX : 0;
-    dm->dmImageAdjustmentOrgY = on ? ImageAdjustmentOrgY : 0;
-    dm->dmImageAdjustmentXAxis = on ? ImageAdjustmentXAxis : 0;
-    dm->dmImageAdjustmentYAxisLeft = on ? ImageAdjustmentYAxisLeft : 0;
-    dm->dmImageAdjustmentYAxisRight = on ? ImageAdjustmentYAxisRight : 0;
-    dm->dmImageEdgeDetectionEnable = on ? ImageEdgeDetectionEnable : 0;
-    dm->dmImageEdgeDetectionThresh1 = on ? ImageEdgeDetectionThresh1 : 0;
-    dm->dmImageEdgeDetectionThresh2 = on ? ImageEdgeDetectionThresh2 : 0;
-    dm->dmImageEdgeDetectionDilateCount = on ? ImageEdgeDetectionDilateCount : 0;
-    dm->dmImageEdgeDetectionColor = on ? ImageEdgeDetectionColor : 0;
-    dm->dmwFlipHorizontal = FlipHorizontalSupported == 1 ? wFlipHorizontal : 0;
-    dm->dmwDiffSpeed = Paper[paper].DiffSpeed;
-    dm->dmwDiffTemp = Paper[paper].DiffTemp;
+    for (const SettingKey& k : kSettingKeys) {
+      double v = 0;
+      if (k.record.per_paper()) v = k.record.paper.Get(Paper[paper]);
+      else if (GateOpen(k.gate, *this)) v = k.record.setting.Get(*this);
+      k.devmode.Set(*dm, v);
+    }
+    dm->dmPaperNo = static_cast<uint16_t>(paper);  // the paper whose steps the devmode carries
     s_.diag.WriteDiagEventF(DIAG_DEVMODE, u"hrWriteConfig dmPaperNo:%d", {unsigned{dm->dmPaperNo}});
   }
   s_.diag.WriteDiagEvent(DIAG_UI_LEAVE, u"hrWriteConfig leave.");
@@ -286,6 +258,35 @@ void Header(OEMDEV* d) {
 }
 
 void ClearText(OEMDEV* d) { std::memset(d->dmText, 0, sizeof d->dmText); }
+
+enum class DevmodeReader { Default, MakeValid };
+
+// Every member of a devmode from the setting file, as the default devmode (mode 2) or
+// MakeOEMDevmodeValid reads it.
+void ReadDevmode(const SettingsServices& s, const FileReader& f, DevmodeReader reader, OEMDEV& d) {
+  const SettingKey& paper_no = kSettingKeys[keys::kPaperNoRow];
+  const uint16_t paper = CorrectedPaper(s, f.Int(kSettingSection, paper_no.key, paper_no.devmode_readers));
+  const std::u16string paper_section = PaperSection(paper);
+  for (const SettingKey& k : kSettingKeys) {
+    if (&k == &paper_no) {
+      d.dmPaperNo = paper;
+    } else if (k.decimals == 0) {
+      const auto section = k.record.per_paper() ? std::u16string_view(paper_section) : kSettingSection;
+      k.devmode.SetInt(d, f.Int(section, k.key, k.devmode_readers));
+    } else if (reader == DevmodeReader::MakeValid) {
+      d.*k.devmode.dbl = f.DecimalOrZero(k.key, k.range);
+    } else if (k.default_read.whole_number) {
+      if (const auto t = f.Text(kSettingSection, k.key)) d.*k.devmode.dbl = LeadingShort(*t);
+    } else {
+      f.Decimal(k.key, k.default_read.range, d.*k.devmode.dbl);
+    }
+  }
+}
+
+// Every member of a devmode as the readers set it when ALLUSERSPROFILE cannot be read.
+void DevmodeWithoutFiles(OEMDEV& d) {
+  for (const SettingKey& k : kSettingKeys) k.devmode.Set(d, k.devmode_readers);
+}
 
 }  // namespace
 
@@ -312,55 +313,14 @@ int MakeOEMDevmodeValid(const SettingsServices& s, OEMDEV* d) {
   if (!d) return 0;
   Header(d);
   s.diag.WriteDiagEvent(DIAG_CONFIG, u"MakeOEMDevmodeValid");
-  OEMDEV v{};
-  v.dmVoiceGuidance = 1;
-  v.dmwDiffSpeed = 3;
-  v.dmwDiffTemp = 3;
   if (const auto path = SettingFilePath(s.system)) {
     s.diag.WriteDiagEventF(DIAG_CONFIG, u"DevMode SettingFile:%s", {*path});
-    const FileReader f(s.profiles, *path);
-    v.dmPaperNo = CorrectedPaper(s, f.Int(kSetting, u"PaperNo", 0));
-    v.dmVoiceGuidance = static_cast<uint16_t>(f.Int(kSetting, u"VoiceGuidance", 1));
-    v.dmImageConversion = static_cast<uint16_t>(f.Int(kSetting, u"ImageConversion", 0));
-    v.dmImageSettingsXML = static_cast<uint16_t>(f.Int(kSetting, u"ImageSettingsXML", 0));
-    v.dmImageAdjustmentOrgX = f.DecimalOrZero(u"ImageAdjustmentOrgX", kOriginRange);
-    v.dmImageAdjustmentOrgY = f.DecimalOrZero(u"ImageAdjustmentOrgY", kOriginRange);
-    v.dmImageAdjustmentXAxis = f.DecimalOrZero(u"ImageAdjustmentXAxis", kSkewRange);
-    v.dmImageAdjustmentYAxisLeft = f.DecimalOrZero(u"ImageAdjustmentYAxisLeft", kSideRange);
-    v.dmImageAdjustmentYAxisRight = f.DecimalOrZero(u"ImageAdjustmentYAxisRight", kSideRange);
-    v.dmImageEdgeDetectionThresh1 = f.DecimalOrZero(u"ImageEdgeDetectionThresh1", kThreshRange);
-    v.dmImageEdgeDetectionThresh2 = f.DecimalOrZero(u"ImageEdgeDetectionThresh2", kThreshRange);
-    v.dmImageEdgeDetectionEnable =
-        static_cast<uint16_t>(f.Int(kSetting, u"ImageEdgeDetectionEnable", 0));
-    v.dmImageEdgeDetectionDilateCount =
-        static_cast<uint16_t>(f.Int(kSetting, u"ImageEdgeDetectionDilateCount", 0));
-    v.dmImageEdgeDetectionColor =
-        static_cast<uint8_t>(f.Int(kSetting, u"ImageEdgeDetectionColor", 0));
-    v.dmwFlipHorizontal = static_cast<uint16_t>(f.Int(kSetting, u"wFlipHorizontal", 0));
-    const std::u16string section = PaperSection(v.dmPaperNo);
-    v.dmwDiffSpeed = static_cast<uint16_t>(f.Int(section, u"DiffSpeed", 3));
-    v.dmwDiffTemp = static_cast<uint16_t>(f.Int(section, u"DiffTemp", 3));
+    ReadDevmode(s, FileReader(s.profiles, *path), DevmodeReader::MakeValid, *d);
   } else {
     s.diag.WriteDiagEventF(DIAG_CONFIG, u"cEnvStr:%s", {u""});
+    DevmodeWithoutFiles(*d);
   }
   ClearText(d);
-  d->dmPaperNo = v.dmPaperNo;
-  d->dmVoiceGuidance = v.dmVoiceGuidance;
-  d->dmImageConversion = v.dmImageConversion;
-  d->dmImageSettingsXML = v.dmImageSettingsXML;
-  d->dmImageAdjustmentOrgX = v.dmImageAdjustmentOrgX;
-  d->dmImageAdjustmentOrgY = v.dmImageAdjustmentOrgY;
-  d->dmImageAdjustmentXAxis = v.dmImageAdjustmentXAxis;
-  d->dmImageAdjustmentYAxisLeft = v.dmImageAdjustmentYAxisLeft;
-  d->dmImageAdjustmentYAxisRight = v.dmImageAdjustmentYAxisRight;
-  d->dmImageEdgeDetectionEnable = v.dmImageEdgeDetectionEnable;
-  d->dmImageEdgeDetectionThresh1 = v.dmImageEdgeDetectionThresh1;
-  d->dmImageEdgeDetectionThresh2 = v.dmImageEdgeDetectionThresh2;
-  d->dmImageEdgeDetectionDilateCount = v.dmImageEdgeDetectionDilateCount;
-  d->dmImageEdgeDetectionColor = v.dmImageEdgeDetectionColor;
-  d->dmwFlipHorizontal = v.dmwFlipHorizontal;
-  d->dmwDiffSpeed = v.dmwDiffSpeed;
-  d->dmwDiffTemp = v.dmwDiffTemp;
   d->dmReserved = 0;
   s.diag.WriteDiagEventF(DIAG_DEVMODE, u"pOEMDevmode->dmPaperNo:%d", {unsigned{d->dmPaperNo}});
   s.diag.WriteDiagEventF(DIAG_DEVMODE, u"pOEMDevmode->dmwDiffSpeed:%d", {unsigned{d->dmwDiffSpeed}});
@@ -373,54 +333,12 @@ void DefaultDevmode(const SettingsServices& s, OEMDEV* out) {
   Header(out);
   if (const auto path = SettingFilePath(s.system)) {
     s.diag.WriteDiagEventF(DIAG_CONFIG, u"DevMode SettingFile:%s", {*path});
-    const FileReader f(s.profiles, *path);
-    const uint16_t paper = CorrectedPaper(s, f.Int(kSetting, u"PaperNo", 0));
-    const auto voice = static_cast<uint16_t>(f.Int(kSetting, u"VoiceGuidance", 1));
-    const auto conversion = static_cast<uint16_t>(f.Int(kSetting, u"ImageConversion", 0));
-    const auto flip = static_cast<uint16_t>(f.Int(kSetting, u"wFlipHorizontal", 0));
-    const std::u16string section = PaperSection(paper);
-    const auto diff_speed = static_cast<uint16_t>(f.Int(section, u"DiffSpeed", 3));
-    const auto diff_temp = static_cast<uint16_t>(f.Int(section, u"DiffTemp", 3));
-    ClearText(out);
-    out->dmPaperNo = paper;
-    out->dmVoiceGuidance = voice;
-    out->dmImageConversion = conversion;
-    out->dmImageSettingsXML = static_cast<uint16_t>(f.Int(kSetting, u"ImageSettingsXML", 0));
-    f.Decimal(u"ImageAdjustmentOrgX", kOriginRange, out->dmImageAdjustmentOrgX);
-    f.Decimal(u"ImageAdjustmentOrgY", kOriginRange, out->dmImageAdjustmentOrgY);
-    f.Decimal(u"ImageAdjustmentXAxis", kSkewRange, out->dmImageAdjustmentXAxis);
-    f.Decimal(u"ImageAdjustmentYAxisLeft", kSideRangeDefault, out->dmImageAdjustmentYAxisLeft);
-    f.Decimal(u"ImageAdjustmentYAxisRight", kSideRangeDefault, out->dmImageAdjustmentYAxisRight);
-    out->dmImageEdgeDetectionEnable =
-        static_cast<uint16_t>(f.Int(kSetting, u"ImageEdgeDetectionEnable", 0));
-    // The default devmode has always read the thresholds as whole numbers.
-    if (const auto t = f.Text(kSetting, u"ImageEdgeDetectionThresh1"))
-      out->dmImageEdgeDetectionThresh1 = LeadingShort(*t);
-    if (const auto t = f.Text(kSetting, u"ImageEdgeDetectionThresh2"))
-      out->dmImageEdgeDetectionThresh2 = LeadingShort(*t);
-    out->dmImageEdgeDetectionDilateCount =
-        static_cast<uint16_t>(f.Int(kSetting, u"ImageEdgeDetectionDilateCount", 0));
-    out->dmImageEdgeDetectionColor =
-        static_cast<uint8_t>(f.Int(kSetting, u"ImageEdgeDetectionColor", 0));
-    out->dmwFlipHorizontal = flip;
-    out->dmwDiffSpeed = diff_speed;
-    out->dmwDiffTemp = diff_temp;
+    ReadDevmode(s, FileReader(s.profiles, *path), DevmodeReader::Default, *out);
   } else {
     s.diag.WriteDiagEventF(DIAG_CONFIG, u"cEnvStr:%s", {u""});
-    ClearText(out);
-    out->dmPaperNo = 0;
-    out->dmVoiceGuidance = 1;
-    out->dmImageConversion = out->dmImageSettingsXML = 0;
-    out->dmImageAdjustmentOrgX = out->dmImageAdjustmentOrgY = out->dmImageAdjustmentXAxis = 0;
-    out->dmImageAdjustmentYAxisLeft = out->dmImageAdjustmentYAxisRight = 0;
-    out->dmImageEdgeDetectionEnable = 0;
-    out->dmImageEdgeDetectionThresh1 = out->dmImageEdgeDetectionThresh2 = 0;
-    out->dmImageEdgeDetectionDilateCount = 0;
-    out->dmImageEdgeDetectionColor = 0;
-    out->dmwFlipHorizontal = 0;
-    out->dmwDiffSpeed = 3;
-    out->dmwDiffTemp = 3;
+    DevmodeWithoutFiles(*out);
   }
+  ClearText(out);
   out->dmReserved = 0;
   s.diag.WriteDiagEventF(DIAG_DEVMODE, u"pOEMDevOut dmPaperNo:%d", {unsigned{out->dmPaperNo}});
 }

@@ -108,6 +108,20 @@ class Registration {
   std::u16string Join(std::u16string_view folder, std::u16string_view name) const;
   bool Fail(std::string problem);
 
+  // ExecCmd in its three steps: find the interpreter, write the one-line script (into the
+  // run's own folder where there is one, which the caller removes), run it and wait for it.
+  struct ScriptFiles {
+    std::u16string script;  // the one-line script
+    std::u16string output;  // what the interpreter prints
+  };
+  std::optional<std::u16string> FindInterpreter();
+  std::optional<ScriptFiles> WriteScript(std::string_view command, std::optional<std::u16string>& run_folder);
+  bool RunAndWait(const std::u16string& interpreter, const ScriptFiles& files);
+  // An environment variable as ExecCmd reads it; a failure to read it is logged.
+  std::optional<std::u16string> Variable(std::u16string_view name);
+  // Logs ExecCmd's error leave and records the problem; false.
+  bool FailLeaving(std::string problem);
+
   comm::DiagLog& diag_;
   platform::ScriptHost& host_;
   platform::System& system_;

@@ -49,6 +49,7 @@ namespace ss {
 inline constexpr uint32_t Icon = 0x3;
 inline constexpr uint32_t Bitmap = 0xE;
 inline constexpr uint32_t TypeMask = 0x1F;
+inline constexpr uint32_t Notify = 0x0100;  // a click sends STN_CLICKED
 }  // namespace ss
 
 // Notification codes (high word of WM_COMMAND's wParam).
@@ -70,6 +71,9 @@ inline constexpr uint16_t SetFocus = 3;
 inline constexpr uint16_t KillFocus = 4;
 inline constexpr uint16_t EditChange = 5;
 }  // namespace cbn
+namespace stn {
+inline constexpr uint16_t Clicked = 0;
+}  // namespace stn
 namespace en {
 inline constexpr uint16_t SetFocus = 0x0100;
 inline constexpr uint16_t KillFocus = 0x0200;
@@ -112,6 +116,10 @@ inline constexpr uint32_t Click = 0x00F5;
 inline constexpr uintptr_t Unchecked = 0;
 inline constexpr uintptr_t Checked = 1;
 }  // namespace bm
+namespace stm {
+inline constexpr uint32_t SetImage = 0x0172;
+inline constexpr uint32_t GetImage = 0x0173;
+}  // namespace stm
 namespace ipm {
 inline constexpr uint32_t ClearAddress = 0x0464;
 inline constexpr uint32_t SetAddress = 0x0465;

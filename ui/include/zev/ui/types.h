@@ -131,8 +131,10 @@ inline constexpr uint32_t ExToolWindow = 0x00000080u;  // an extended style
 inline constexpr int kSwHide = 0;
 inline constexpr int kSwShowNormal = 1;
 inline constexpr int kSwShowMinimized = 2;
+inline constexpr int kSwShowMaximized = 3;
 inline constexpr int kSwShow = 5;
 inline constexpr int kSwMinimize = 6;
+inline constexpr int kSwShowMinNoActive = 7;
 inline constexpr int kSwRestore = 9;
 
 // Message boxes: buttons in the low 4 bits, the icon in the next 4.

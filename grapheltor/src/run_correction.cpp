@@ -1,4 +1,4 @@
-#include "fast.h"
+#include "run_correction.h"
 
 #include <algorithm>
 #include <array>
@@ -11,14 +11,16 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "row_runs.h"
 #include "trace.h"
 
 namespace grapheltor {
 namespace {
+
+using runs::Gather;
+using runs::Row;
+using runs::RunFinder;
 
 constexpr std::uint32_t kNoLabel = std::numeric_limits<std::uint32_t>::max();
 
@@ -36,193 +38,6 @@ struct Group {
   std::vector<std::vector<std::size_t>> ranges;   // per class - 1
   std::vector<std::uint8_t> bounds;               // the values whose class differs from the one below
 };
-
-// The runs of a row: maximal stretches of one class, class 0 (in no range) included. Run i
-// covers the columns [x0[i], x0[i + 1]); after the last one, x0[n] is the row's width and the
-// kPad entries after it lie beyond every column. The entries from n on match no class.
-struct Row {
-  static constexpr int kPad = 8;
-  static constexpr std::int32_t kNoClass = 256;
-  explicit Row(int cols)
-      : x0(static_cast<std::size_t>(cols) + 1 + kPad), cls(x0.size()), label(x0.size()) {}
-  // Ends the row after run n - 1.
-  void Close(int cols) {
-    x0[static_cast<std::size_t>(n)] = cols;
-    cls[static_cast<std::size_t>(n)] = kNoClass;
-    for (int i = n + 1; i <= n + kPad; ++i) {
-      x0[static_cast<std::size_t>(i)] = std::numeric_limits<std::int32_t>::max();
-      cls[static_cast<std::size_t>(i)] = kNoClass;
-    }
-  }
-  std::vector<std::int32_t> x0;
-  std::vector<std::int32_t> cls;
-  std::vector<std::uint32_t> label;
-  int n = 0;
-};
-
-// Bounds up to which runs are found by comparing sixteen pixels at a time with every bound;
-// beyond, a table lookup per pixel is cheaper.
-constexpr std::size_t kVectorBounds = 16;
-
-#if defined(__SSE2__)
-// For every byte: the positions of its set bits, lowest first, and how many there are.
-struct BitStarts {
-  std::array<std::array<std::int32_t, 8>, 256> at{};
-  std::array<std::int32_t, 256> count{};
-  constexpr BitStarts() {
-    for (unsigned b = 0; b < 256; ++b)
-      for (int i = 0; i < 8; ++i)
-        if (b >> i & 1u) at[b][static_cast<std::size_t>(count[b]++)] = i;
-  }
-};
-constexpr BitStarts kStarts;
-#endif
-
-// Finds the runs of a row.
-class RunFinder {
- public:
-  RunFinder(const Group& g, int cols) : cls_(g.cls.data()) {
-#if defined(__SSE2__)
-    if (g.bounds.size() <= kVectorBounds) {
-      for (const std::uint8_t b : g.bounds) bounds_[boundCount_++] = _mm_set1_epi8(static_cast<char>(b));
-      vector_ = true;
-      return;
-    }
-#endif
-    classes_.resize(static_cast<std::size_t>(cols));
-  }
-
-  // The runs of row p (cols pixels, at least one); their labels are left as they are.
-  void operator()(const std::uint8_t* p, int cols, Row& row) {
-    std::int32_t* x0 = row.x0.data();
-    std::int32_t* cls = row.cls.data();
-    x0[0] = 0;
-    cls[0] = cls_[p[0]];
-    int n = 1;
-#if defined(__SSE2__)
-    if (vector_) {
-      n = ByBounds(p, cols, x0);
-      for (int i = 1; i < n; ++i) cls[i] = cls_[p[x0[i]]];
-    } else
-#endif
-    {
-      n = ByTable(p, cols, x0, cls);
-    }
-    row.n = n;
-    row.Close(cols);
-  }
-
- private:
-#if defined(__SSE2__)
-  // Neighbours that lie between the same bounds have the same class. Two values between
-  // different bounds can still both be of class 0 (below and above every range); such a run is
-  // then cut in two, which changes nothing.
-  int ByBounds(const std::uint8_t* p, int cols, std::int32_t* x0) const {
-    int n = 1;
-    // The starts among eight pixels from x, written eight at a time (x0 has room past the
-    // row's end): in noise, a branch per start would mostly be mispredicted.
-    const auto starts = [&](unsigned bits, int x) {
-      const __m128i base = _mm_set1_epi32(x);
-      const std::int32_t* at = kStarts.at[bits].data();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(x0 + n),
-                       _mm_add_epi32(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(x0 + n + 4),
-                       _mm_add_epi32(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4))));
-      n += kStarts.count[bits];
-    };
-    const __m128i* bounds = bounds_;
-    const std::size_t count = boundCount_;
-    // Per pixel: how many bounds lie at or below it.
-    const auto between = [&](const std::uint8_t* at) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      __m128i k = _mm_setzero_si128();
-      for (std::size_t i = 0; i < count; ++i) k = _mm_sub_epi8(k, _mm_cmpeq_epi8(_mm_max_epu8(v, bounds[i]), v));
-      return k;
-    };
-    int x = 0;
-    if (cols >= 16) {
-      __m128i k = between(p);
-      __m128i before = _mm_slli_si128(k, 15);  // the first pixel against itself
-      for (;;) {
-        const __m128i left = _mm_or_si128(_mm_slli_si128(k, 1), _mm_srli_si128(before, 15));
-        const unsigned changed = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(k, left))) & 0xFFFFu;
-        if (changed) {
-          starts(changed & 0xFFu, x);
-          starts(changed >> 8, x + 8);
-        }
-        x += 16;
-        if (x + 16 > cols) break;
-        before = k;
-        k = between(p + x);
-      }
-    }
-    for (x = std::max(x, 1); x < cols; ++x)
-      if (cls_[p[x]] != cls_[p[x - 1]]) x0[n++] = x;
-    return n;
-  }
-#endif
-
-  // Class changes are found eight pixels at a time: equal neighbours give zero bytes in the
-  // XOR of the row of classes with itself shifted by one.
-  int ByTable(const std::uint8_t* p, int cols, std::int32_t* x0, std::int32_t* cls) {
-    static_assert(std::endian::native == std::endian::little, "byte order of the run search");
-    std::uint8_t* c = classes_.data();
-    for (int x = 0; x < cols; ++x) c[x] = cls_[p[x]];
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kHigh = 0x8080808080808080ULL;
-    int n = 1;
-    const auto open = [&](int x) {
-      x0[n] = x;
-      cls[n] = c[x];
-      ++n;
-    };
-    int x = 1;
-    for (; x + 8 <= cols; x += 8) {
-      std::uint64_t a, b;
-      std::memcpy(&a, c + x, 8);
-      std::memcpy(&b, c + x - 1, 8);
-      const std::uint64_t d = a ^ b;
-      if (!d) continue;
-      std::uint64_t changed = (((d & kLow7) + kLow7) | d) & kHigh;  // top bit of every non-zero byte
-      while (changed) {
-        open(x + (std::countr_zero(changed) >> 3));
-        changed &= changed - 1;
-      }
-    }
-    for (; x < cols; ++x)
-      if (c[x] != c[x - 1]) open(x);
-    return n;
-  }
-
-  const std::uint8_t* cls_;
-#if defined(__SSE2__)
-  __m128i bounds_[kVectorBounds];
-  std::size_t boundCount_ = 0;
-  bool vector_ = false;
-#endif
-  std::vector<std::uint8_t> classes_;
-};
-
-// The runs above a run [x0, reach) of class c among the four from run j of the row above: bit u
-// of `touch` is set when run j + u touches it (8-connected, so up to the column `reach`), bit u
-// of `same` when it also has class c.
-void Gather(const Row& above, int j, std::int32_t reach, std::int32_t c, unsigned& touch, unsigned& same) {
-#if defined(__SSE2__)
-  const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above.x0.data() + j));
-  const __m128i cls = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above.cls.data() + j));
-  const __m128i beyond = _mm_cmpgt_epi32(x0, _mm_set1_epi32(reach));
-  touch = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(beyond))) & 0xFu;
-  same = static_cast<unsigned>(
-      _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(cls, _mm_set1_epi32(c))))));
-#else
-  touch = same = 0;
-  for (int u = 0; u < 4; ++u) {
-    const auto k = static_cast<std::size_t>(j + u);
-    const unsigned t = above.x0[k] <= reach;
-    touch |= t << u;
-    same |= (t & (above.cls[k] == c)) << u;
-  }
-#endif
-}
 
 // An append-only sequence read back once, in order, in blocks: growing it never copies or needs
 // one large block, and reading gives every block back once it is read.
@@ -445,7 +260,7 @@ void GroupPass::Label() {
 
 void GroupPass::LabelBand(Band& b) {
   const int cols = source_.cols;
-  RunFinder find(g_, cols);
+  RunFinder find(g_.cls, g_.bounds, cols);
   Row rowA(cols), rowB(cols);
   Row* prev = &rowA;
   Row* cur = &rowB;
@@ -651,7 +466,7 @@ std::uint32_t GroupPass::LutFor(Band& b, std::uint32_t cls, std::uint32_t area) 
 
 void GroupPass::WriteBand(Band& b, const RowTarget& out, Start start) {
   const int cols = source_.cols;
-  RunFinder find(g_, cols);
+  RunFinder find(g_.cls, g_.bounds, cols);
   Row runs(cols);
   std::vector<std::uint8_t> before;
   if (start != Start::kSource) before.assign(static_cast<std::size_t>(cols), 255);
@@ -759,9 +574,9 @@ FastCorrection::FastCorrection(const ConverterSettings& s, const CorrectionPlan&
   for (const auto& [key, tables] : plan.grayRanges) {
     RangeInfo info;
     info.key = key;
-    info.lower = key.first & 0xFF;
-    info.upper = key.second & 0xFF;
-    if (info.upper == 255) info.upper = 254;
+    const MaskBounds b = RangeMaskBounds(key.first, key.second);
+    info.lower = b.lower;
+    info.upper = b.upper;
     info.tables.assign(tables.begin(), tables.end());
     ranges.push_back(std::move(info));
   }

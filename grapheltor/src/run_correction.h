@@ -1,4 +1,5 @@
-// The corrected conversion without one labelling per gray range and table. Gray ranges whose
+// The gray correction by run-length labelling: the corrected conversion without one labelling
+// per gray range and table. Gray ranges whose
 // masks are disjoint are labelled together in one run-length pass (a pixel belongs to one of
 // them at most, so their order does not matter); consecutive passes over the same partition of
 // the gray scale are merged, since their regions are the same. Each region's pixels then go
