@@ -1,5 +1,5 @@
 # zev_add_test(NAME name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...] [ENVIRONMENT VAR=value...]
-#              [ISOLATED])
+#              [ISOLATED] [SEPARATE sources...])
 # A GoogleTest executable whose cases CTest lists one by one (NAME.Suite.Case), so a failure
 # names its case and one case can be run alone (ctest -R). The cases are listed when the
 # tests run, not when building, so cross builds list them through CMAKE_CROSSCOMPILING_EMULATOR
@@ -10,12 +10,17 @@
 include(GoogleTest)
 option(ZEV_WINE_BATCH "Run each Windows test executable once under Wine for all its cases" ON)
 function(zev_add_test)
-  cmake_parse_arguments(T "ISOLATED" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "ISOLATED" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;SEPARATE" ${ARGN})
   if(NOT ZEV_BUILD_TESTS)
     return()
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES} ${T_SEPARATE})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} gmock gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  if(T_SEPARATE)
+    set_source_files_properties(${T_SEPARATE} TARGET_DIRECTORY ${T_NAME}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
