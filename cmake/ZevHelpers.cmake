@@ -4,9 +4,10 @@
 # names its case and one case can be run alone (ctest -R). The cases are listed when the
 # tests run, not when building, so cross builds list them through CMAKE_CROSSCOMPILING_EMULATOR
 # (wine64) like they run them.
-# Under Wine a process start is costly: the test NAME.run runs every case in one process and
-# the per-case tests read their results from it (scripts/wine-batch.sh). ISOLATED keeps one
-# process per case for an executable whose cases must not share a process.
+# Under Wine a process start is costly: the test NAME.batch runs every case in one process, the
+# per-case tests read their results from it and NAME.run says whether that process ended well
+# (scripts/wine-batch.sh). ISOLATED keeps one process per case for an executable whose cases
+# must not share a process.
 include(GoogleTest)
 option(ZEV_WINE_BATCH "Run each Windows test executable once under Wine for all its cases" ON)
 function(zev_add_test)
@@ -35,13 +36,18 @@ function(zev_add_test)
     set(results ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.results)
     set(batch ${PROJECT_SOURCE_DIR}/scripts/wine-batch.sh)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${batch};case;${results}")
-    add_test(NAME ${T_NAME}.run COMMAND ${batch} run ${results} $<TARGET_FILE:${T_NAME}>)
+    # NAME.batch runs the process; every other test of NAME needs it (and fails only when the
+    # process could not start, so that the cases still give their own verdicts).
+    add_test(NAME ${T_NAME}.batch COMMAND ${batch} run ${results} $<TARGET_FILE:${T_NAME}>)
     math(EXPR run_timeout "${T_TIMEOUT} * 4")
-    set_tests_properties(${T_NAME}.run PROPERTIES TIMEOUT ${run_timeout}
+    set_tests_properties(${T_NAME}.batch PROPERTIES TIMEOUT ${run_timeout}
                          FIXTURES_SETUP ${T_NAME}.batch
                          ENVIRONMENT "ZEV_BATCH_TIMEOUT=${T_TIMEOUT};${T_ENVIRONMENT}")
+    # NAME.run: how the process ended (its closing line and exit code 0).
+    add_test(NAME ${T_NAME}.run COMMAND ${batch} exit ${results} $<TARGET_FILE:${T_NAME}>)
+    set_tests_properties(${T_NAME}.run PROPERTIES TIMEOUT 60 FIXTURES_REQUIRED ${T_NAME}.batch)
     if(T_LABELS)
-      set_tests_properties(${T_NAME}.run PROPERTIES LABELS "${T_LABELS}")
+      set_tests_properties(${T_NAME}.batch ${T_NAME}.run PROPERTIES LABELS "${T_LABELS}")
     endif()
     list(APPEND properties FIXTURES_REQUIRED ${T_NAME}.batch)
   endif()

@@ -244,6 +244,43 @@ TEST(FastConversion, BandsOnThreadsIdenticalToTheDocumentedAlgorithm) {
   }
 }
 
+// A page over the size from which the conversion chooses its own bands (two threads where the
+// machine has two cores), and an odd count of bands: into a raster in any row order and into a
+// bitmap in order, with and without the adjustment, each gives what one band gives. Quick
+// enough for the ThreadSanitizer run (CMakePresets.json, "tsan"), which watches these threads.
+TEST(FastConversion, ALargePageOnThreadsGivesWhatOneBandGives) {
+  const cv::Mat page = NoisyPicture(1100, 1000, 9);
+  ASSERT_GE(page.total(), std::size_t{1} << 20) << "large enough to be banded";
+  // Start from white, gaps between the ranges, passes of two tables.
+  for (const Case& c : {SettingsCases()[1]}) {
+    Converter conv;
+    conv.settings_ = c.settings;
+    BuildPlan(conv.settings_, conv.plan_);
+    conv.source_ = page;
+    for (const AdjustmentParameters& a : {AdjustmentParameters{0, 0, 0, 0, 0}, AdjustmentParameters{3, 4, 5, 2, 7}}) {
+      conv.adjust_ = a;
+      conv.fastBands_ = 1;
+      cv::Mat one;
+      BitmapPtr oneBmp;
+      ASSERT_TRUE(conv.FastCorrected(&one, nullptr));
+      ASSERT_TRUE(conv.FastCorrected(nullptr, &oneBmp));
+      gtest_util::Bmp oneParsed;
+      const cv::Mat onePixels = BitmapPixels(oneBmp, oneParsed);
+      for (const int bands : {0, 3}) {
+        conv.fastBands_ = bands;
+        const std::string what = std::string(c.name) + " bands " + std::to_string(bands) + " adjust " + Describe(a);
+        cv::Mat fast;
+        ASSERT_TRUE(conv.FastCorrected(&fast, nullptr)) << what;
+        EXPECT_TRUE(Same(fast, one)) << what;
+        BitmapPtr bmp;
+        ASSERT_TRUE(conv.FastCorrected(nullptr, &bmp)) << what;
+        gtest_util::Bmp parsed;
+        EXPECT_TRUE(Same(BitmapPixels(bmp, parsed), onePixels)) << what << " bitmap";
+      }
+    }
+  }
+}
+
 TEST(FastConversion, RangesFoundOnlyInALaterBandAreTraced) {
   const Case c = SettingsCases()[0];
   // White above, a dark patch in the bottom band only: its gray range has regions there alone.

@@ -1,6 +1,10 @@
 // Registering the printer: the scripts copied, the command lines of both Windows branches and
 // of POSIX, how PowerShell is found, how the result logs are judged, the port names refused,
 // the time bound, and the messages the dialog shows for each outcome.
+#include <fstream>
+#include <iterator>
+#include <regex>
+
 #include "navi_fixture.h"
 
 namespace zev::navi::testing {
@@ -424,14 +428,39 @@ TEST_F(RegistrationTest, AQueueScriptThatChoseToWriteNoLogStillCountsAsDone) {
 
 // ---- port names ----
 
+// The port-name rule by example: what the navigator takes, and what it refuses.
+const char* const kGoodPortNames[] = {"192.168.1.10", "IP_192.168.1.10", "Korva-1", "host:9100", "A", "a.",
+                                      "a..b", "-x", ":x"};
+const char* const kBadPortNames[] = {"", "a b", "a\"b", "a'b", "a&b", "100%", "a;b", "a|b", "a\\b", "a/b", "a$b",
+                                     "a`b", "a\tb", "\xE3\x81\x82", ".", "..", ".hidden", "..x"};
+
 TEST(PortNames, OnlyLettersDigitsAndFourMarks) {
-  for (const char* ok : {"192.168.1.10", "IP_192.168.1.10", "Korva-1", "host:9100", "A", "a.", "a..b", "-x", ":x"})
-    EXPECT_TRUE(ValidPortName(ok)) << ok;
-  for (const char* bad : {"", "a b", "a\"b", "a'b", "a&b", "100%", "a;b", "a|b", "a\\b", "a/b", "a$b", "a`b",
-                          "a\tb", "\xE3\x81\x82", ".", "..", ".hidden", "..x"})
-    EXPECT_FALSE(ValidPortName(bad)) << bad;
+  for (const char* ok : kGoodPortNames) EXPECT_TRUE(ValidPortName(ok)) << ok;
+  for (const char* bad : kBadPortNames) EXPECT_FALSE(ValidPortName(bad)) << bad;
   EXPECT_TRUE(ValidPortName(std::string(259, 'p')));
   EXPECT_FALSE(ValidPortName(std::string(260, 'p')));
+}
+
+// The delivered PowerShell scripts check the port name again with a pattern of their own
+// ("$PortName -notmatch '...'", which ignores case): it must take and refuse what the rule does.
+// The length limit is the navigator's buffer, which the scripts do not share.
+TEST(PortNames, TheWindowsScriptsPatternAgreesWithTheRule) {
+  for (const char* script : {"AddPrinterPort.ps1", "AddPrinterName_net.ps1"}) {
+    std::string path = std::string(ZEV_NAVI_SCRIPTS_SOURCE) + "/windows/" + script;
+#ifdef _WIN32
+    path = "Z:" + path;  // the build's Unix path, through Wine's drive for the whole file system
+#endif
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("-notmatch '");
+    ASSERT_NE(at, std::string::npos) << script << " checks no port name";
+    const size_t end = text.find('\'', at + 11);
+    ASSERT_NE(end, std::string::npos) << script;
+    const std::regex pattern(text.substr(at + 11, end - at - 11), std::regex::ECMAScript | std::regex::icase);
+    for (const char* ok : kGoodPortNames) EXPECT_TRUE(std::regex_search(ok, pattern)) << script << " refuses " << ok;
+    for (const char* bad : kBadPortNames) EXPECT_FALSE(std::regex_search(bad, pattern)) << script << " takes " << bad;
+  }
 }
 
 // ---- POSIX ----

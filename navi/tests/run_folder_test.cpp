@@ -2,14 +2,18 @@
 // is shared by every user: a link planted under the names a run uses is never written
 // through, two runs at once keep apart, and nothing of a run stays behind.
 #ifndef _WIN32
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -120,15 +124,51 @@ TEST_F(PosixRun, AFailedRunLeavesNothingEither) {
   EXPECT_TRUE(TempEntries().empty());
 }
 
+// What the probe answers for `folder` when its owner may write into it and when it may not,
+// asked as a user without privileges: root writes into any folder, so as root (how CI runs)
+// the questions go to a child process that has become "nobody" and owns the folder.
+struct ProbeAnswers {
+  bool writable = false, read_only = true;
+};
+std::optional<ProbeAnswers> AskAsUnprivileged(const fs::path& parent, const fs::path& folder) {
+  const auto ask = [&folder] {
+    ProbeAnswers a;
+    const std::u16string name = platform::Utf8ToUtf16(folder.string() + "/");
+    fs::permissions(folder, fs::perms::owner_all);
+    a.writable = platform::NativeScriptHost().CanCreateFilesIn(name);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    a.read_only = platform::NativeScriptHost().CanCreateFilesIn(name);
+    fs::permissions(folder, fs::perms::owner_all);
+    return a;
+  };
+  if (geteuid() != 0) return ask();
+  const passwd* nobody = getpwnam("nobody");
+  const uid_t uid = nobody ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody ? nobody->pw_gid : 65534;
+  if (chown(folder.c_str(), uid, gid) != 0 || chmod(parent.c_str(), 0711) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || geteuid() == 0) _exit(3);
+    const ProbeAnswers a = ask();
+    _exit((a.writable ? 1 : 0) | (a.read_only ? 2 : 0) | 4);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || !(WEXITSTATUS(status) & 4)) return std::nullopt;
+  return ProbeAnswers{(WEXITSTATUS(status) & 1) != 0, (WEXITSTATUS(status) & 2) != 0};
+}
+
 TEST_F(PosixRun, WhetherAFolderTakesFilesIsAskedByMakingOne) {
   EXPECT_TRUE(platform::NativeScriptHost().CanCreateFilesIn(Options().program_folder));
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "program"), fs::directory_iterator()), 0)
       << "the probe is gone";
   EXPECT_FALSE(platform::NativeScriptHost().CanCreateFilesIn(platform::Utf8ToUtf16((root_ / "missing/").string())));
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  fs::permissions(root_ / "program", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(platform::NativeScriptHost().CanCreateFilesIn(Options().program_folder));
-  fs::permissions(root_ / "program", fs::perms::owner_all);
+  const std::optional<ProbeAnswers> a = AskAsUnprivileged(root_, root_ / "program");
+  ASSERT_TRUE(a.has_value()) << "could not ask as an unprivileged user (as root: a child process as nobody)";
+  EXPECT_TRUE(a->writable) << "the folder's owner may write into it";
+  EXPECT_FALSE(a->read_only) << "a folder its user may not write into takes no files";
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "program"), fs::directory_iterator()), 0)
+      << "the probe is gone";
 }
 
 }  // namespace

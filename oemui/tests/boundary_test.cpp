@@ -3,6 +3,7 @@
 // and references handed out before the throw are taken back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -89,33 +90,77 @@ TEST(Boundary, EveryMethodAnswersFailureWhenItsFirstStepThrows) {
   }
 }
 
+// Creating the factory and the object, using and releasing them, as the spooler does; whether
+// every call answered its result, and the most objects and locks alive at once on the way.
+struct Lifecycle {
+  bool all_ok = true;
+  long peak_objects = 0, peak_locks = 0;
+};
+Lifecycle CreateUseRelease(Plugin& p, int at) {
+  Lifecycle l;
+  const auto seen = [&] {
+    l.peak_objects = std::max(l.peak_objects, p.m().object_count.load());
+    l.peak_locks = std::max(l.peak_locks, p.m().lock_count.load());
+  };
+  IClassFactory* cf = nullptr;
+  const HRESULT got = GetClassObject(p.m(), kCLSID_Zev80ui, IID_IClassFactory, reinterpret_cast<void**>(&cf));
+  EXPECT_TRUE(got == S_OK || got == E_FAIL) << at;
+  EXPECT_EQ(got == S_OK, cf != nullptr) << at;
+  l.all_ok = got == S_OK;
+  seen();
+  if (cf) {
+    cf->LockServer(TRUE);
+    seen();
+    IPrintOemUI* ui = nullptr;
+    const HRESULT hr = cf->CreateInstance(nullptr, kIID_IPrintOemUI, reinterpret_cast<void**>(&ui));
+    EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << at;
+    EXPECT_EQ(hr == S_OK, ui != nullptr) << at;
+    l.all_ok = l.all_ok && hr == S_OK;
+    seen();
+    if (ui) {
+      IUnknown* unk = nullptr;
+      if (ui->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unk)) == S_OK) {
+        EXPECT_EQ(unk->Release(), 1u) << at << ": the object held two references";
+      } else {
+        EXPECT_EQ(unk, nullptr) << at;
+        l.all_ok = false;
+      }
+      EXPECT_EQ(ui->Release(), 0u) << at;
+    }
+    cf->LockServer(FALSE);
+    EXPECT_EQ(cf->Release(), 0u) << at;
+  }
+  EXPECT_EQ(p.m().object_count, 0) << at;
+  EXPECT_EQ(p.m().lock_count, 0) << at;
+  return l;
+}
+
 // Wherever the throw comes, creating and releasing the factory and the object leaves no
-// object alive and no lock held, and every call answers either its result or failure.
+// object alive and no lock held, and every call answers either its result or failure. The
+// sweep covers every report of a run without a throw, the last one included, and one past it.
 TEST(Boundary, AThrowAnywhereInCreationLeaksNothing) {
-  for (int at = 1; at <= 40; ++at) {
+  int events = 0;
+  {
+    Plugin p;
+    const Lifecycle clean = CreateUseRelease(p, 0);
+    events = p.faults.reports;
+    EXPECT_TRUE(clean.all_ok);
+    EXPECT_EQ(clean.peak_objects, 2) << "the factory and the object were alive together";
+    EXPECT_EQ(clean.peak_locks, 1);
+  }
+  ASSERT_GT(events, 0);
+  for (int at = 1; at <= events + 1; ++at) {
     Plugin p;
     p.faults.ThrowAt(at);
-    IClassFactory* cf = nullptr;
-    const HRESULT got = GetClassObject(p.m(), kCLSID_Zev80ui, IID_IClassFactory, reinterpret_cast<void**>(&cf));
-    EXPECT_TRUE(got == S_OK || got == E_FAIL) << at;
-    EXPECT_EQ(got == S_OK, cf != nullptr) << at;
-    if (cf) {
-      cf->LockServer(TRUE);
-      IPrintOemUI* ui = nullptr;
-      const HRESULT hr = cf->CreateInstance(nullptr, kIID_IPrintOemUI, reinterpret_cast<void**>(&ui));
-      EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << at;
-      EXPECT_EQ(hr == S_OK, ui != nullptr) << at;
-      if (ui) {
-        IUnknown* unk = nullptr;
-        if (ui->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unk)) == S_OK) unk->Release();
-        else EXPECT_EQ(unk, nullptr) << at;
-        EXPECT_EQ(ui->Release(), 0u) << at;
-      }
-      cf->LockServer(FALSE);
-      EXPECT_EQ(cf->Release(), 0u) << at;
+    const Lifecycle l = CreateUseRelease(p, at);
+    if (at <= events) {
+      EXPECT_EQ(p.faults.thrown, 1) << at << (at == events ? " (the last report)" : "");
+      EXPECT_FALSE(Reports(p).empty()) << at << ": the throw was reported";
+    } else {
+      EXPECT_EQ(p.faults.thrown, 0) << "past the last report nothing throws";
+      EXPECT_TRUE(l.all_ok);
+      EXPECT_EQ(l.peak_objects, 2);
     }
-    EXPECT_EQ(p.m().object_count, 0) << at;
-    EXPECT_EQ(p.m().lock_count, 0) << at;
   }
 }
 
@@ -123,21 +168,31 @@ TEST(Boundary, ADriverInterfaceTakenBeforeTheThrowIsGivenBack) {
   struct Driver final : IPrintOemDriverUI {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
       *ppv = this;
-      ++refs;
+      Count(++refs);
+      if (on_taken) on_taken();
       return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return Count(++refs); }
     ULONG STDMETHODCALLTYPE Release() override { return --refs; }
     HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PDWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID, DWORD, DWORD) override { return E_NOTIMPL; }
-    ULONG refs = 1;
+    ULONG Count(ULONG n) {
+      peak = std::max(peak, n);
+      return n;
+    }
+    ULONG refs = 1, peak = 1;
+    std::function<void()> on_taken;
   } driver;
   Plugin p;
   IPrintOemUI* ui = Create(p);
-  p.faults.ThrowAt(2);  // the leave line, after the driver's interface was taken
+  // The first report after the interface is taken throws, wherever the call's log lines stand.
+  driver.on_taken = [&] { p.faults.ThrowAt(1); };
   EXPECT_EQ(ui->PublishDriverInterface(&driver), E_FAIL);
-  EXPECT_EQ(driver.refs, 1u);
+  EXPECT_EQ(p.faults.thrown, 1);
+  EXPECT_EQ(driver.peak, 2u) << "the interface was taken before the throw";
+  EXPECT_EQ(driver.refs, 1u) << "and given back";
+  driver.on_taken = nullptr;
   EXPECT_EQ(ui->PublishDriverInterface(&driver), S_OK);  // asked again, not taken as held
   EXPECT_EQ(driver.refs, 2u);
   ui->Release();

@@ -57,6 +57,9 @@ class ThrowingEventLog final : public platform::EventLog {
   void ThrowAt(int n) { countdown_ = n; }
   // Every report throws (not even an exception report gets through).
   bool throw_always = false;
+  // Reports asked for, and throws made, so far.
+  int reports = 0;
+  int thrown = 0;
   Handle RegCreateKey(std::u16string_view k) override { return inner_.RegCreateKey(k); }
   bool RegSetExpandString(Handle k, std::u16string_view n, const char16_t* d, size_t b) override {
     return inner_.RegSetExpandString(k, n, d, b);
@@ -68,7 +71,9 @@ class ThrowingEventLog final : public platform::EventLog {
   Handle RegisterEventSource(std::u16string_view s) override { return inner_.RegisterEventSource(s); }
   bool ReportEvent(Handle s, uint16_t type, uint16_t category, uint32_t id, std::u16string_view text,
                    const void* data, size_t size) override {
+    ++reports;
     if (throw_always || (countdown_ > 0 && --countdown_ == 0)) {
+      ++thrown;
       inner_.DeregisterEventSource(s);
       throw std::bad_alloc();
     }

@@ -64,7 +64,7 @@ else
   rc=$?
   [ $rc = 124 ] && echo "x86_caller.exe did not end within $limit s"
   for road in linked loaded; do
-    if [ $rc != 124 ] && tr -d '\r' <"$tmp/caller.log" | grep -qx "$road ok" &&
+    if [ $rc = 0 ] && tr -d '\r' <"$tmp/caller.log" | grep -qx "$road ok" &&
       [ -s "$g_dir/native.bmp" ] && cmp -s "$g_dir/native.bmp" "$g_dir/$road.bmp"; then
       ok "grapheltor $road"
     else
@@ -74,18 +74,26 @@ else
 fi
 
 # --- ZEVNotify.exe and ZEVNavi.exe start and load their English resource library ---
-# Wine's loader names each DLL it loads (+loaddll); the program ends by kill once it has.
-starts_with_library() {  # program, library
-  local dir=$tmp/$1 log=$tmp/$1.log pid
+# Both of a program's libraries lie beside it, as installed, so that a wrong choice shows
+# (Chinese falls back to English only where its library is missing). Wine's loader names each
+# DLL it loads (+loaddll); the program ends by kill once it has loaded one of them.
+starts_with_library() {  # program, library it must load, library it must not
+  local dir=$tmp/$1 log=$tmp/$1.log pid lib
   mkdir -p "$dir"
-  cp "$m32/$(cd "$m32" && find . -name "$1.exe" -not -path '*/CMakeFiles/*' | head -1)" "$dir/" 2>/dev/null
-  cp "$m32/$(cd "$m32" && find . -name "$2" -not -path '*/CMakeFiles/*' | head -1)" "$dir/" 2>/dev/null
-  if [ ! -f "$dir/$1.exe" ] || [ ! -f "$dir/$2" ]; then fail "$1 loads $2" "not built"; return; fi
+  for lib in "$1.exe" "$2" "$3"; do
+    cp "$m32/$(cd "$m32" && find . -name "$lib" -not -path '*/CMakeFiles/*' | head -1)" "$dir/" 2>/dev/null
+  done
+  if [ ! -f "$dir/$1.exe" ] || [ ! -f "$dir/$2" ] || [ ! -f "$dir/$3" ]; then
+    fail "$1 loads $2" "not built"
+    return
+  fi
   (cd "$dir" && LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 WINEDEBUG=-all,+loaddll \
     exec timeout "$limit" "$wine" "$1.exe") >"$log" 2>&1 &
   pid=$!
-  while kill -0 $pid 2>/dev/null && ! grep -q "$2\" at .*: native" "$log"; do sleep 0.5; done
-  if grep -q "$2\" at .*: native" "$log"; then
+  while kill -0 $pid 2>/dev/null && ! grep -q "_[CE]N\.dll\" at .*: native" "$log"; do sleep 0.5; done
+  if grep -q "$3\" at .*: native" "$log"; then
+    fail "$1 loads $2" "it loaded $3"
+  elif grep -q "$2\" at .*: native" "$log"; then
     ok "$1 loads $2"
   else
     fail "$1 loads $2" "$(grep -v ':trace:loaddll:' "$log" | tail -3 | tr '\n' ' ')"
@@ -93,8 +101,8 @@ starts_with_library() {  # program, library
   kill $pid 2>/dev/null
   wait $pid 2>/dev/null
 }
-starts_with_library ZEVNotify ZEVNotify_EN.dll
-starts_with_library ZEVNavi ZEVNavi_EN.dll
+starts_with_library ZEVNotify ZEVNotify_EN.dll ZEVNotify_CN.dll
+starts_with_library ZEVNavi ZEVNavi_EN.dll ZEVNavi_CN.dll
 
 # --- zev80ui.dll through zev80ui-host: class factory, devmode, both item pages, the sheet ---
 # No printer: the parts of the plug-in that need none.

@@ -242,6 +242,9 @@ TEST_P(RunByHand, EachScriptLeavesItsLogInTheCurrentFolder) {
   Set(L"ZEV_STAND_IN_RESULT", L"2");
   EXPECT_EQ(RunIn(here, L"AddPrinterPort.bat 10 0 0 7 p7"), 0u) << "2 (the port is there) is a success";
   EXPECT_EQ(ReadAll(here + L"AddPrinterPort_result.log"), Utf16Line("2", true));
+  // A port name the script's own check refuses: its 1, whatever the printing cmdlets would say.
+  EXPECT_EQ(RunIn(here, L"AddPrinterPort.bat 10 0 0 7 .hidden"), 1u);
+  EXPECT_EQ(ReadAll(here + L"AddPrinterPort_result.log"), Utf16Line("1", true));
 
   // Without arguments: the usage, a failure, and the log says so.
   EXPECT_EQ(RunIn(here, L"AddPrinterName_net.bat"), 1u);

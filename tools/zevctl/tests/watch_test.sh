@@ -7,7 +7,7 @@
 set -u
 zevctl=$1
 zevsim=$2
-service=${3:-}  # a stand-in for the desktop's notification service, where it could be built
+service=${3:-}  # a stand-in for the desktop's notification service; without it the test skips (77)
 addr=127.0.0.36
 tmp=$(mktemp -d)
 fails=0
@@ -115,7 +115,12 @@ env -u DBUS_SESSION_BUS_ADDRESS "$zevctl" watch --host $addr --count 1 --lang ja
 [ $? = 0 ] && grep -q '紙詰まり' "$tmp/out" && grep -q 'no session bus' "$tmp/err" &&
   echo "ok   --notify without a session bus: the lines, and why there is no notification" ||
   { echo "FAIL --notify without a bus: $(cat "$tmp/err")"; fails=$((fails + 1)); }
-if [ -n "$service" ] && command -v dbus-run-session >/dev/null; then
+bus_skipped=
+if [ -z "$service" ] || [ ! -x "$service" ]; then
+  bus_skipped="the stand-in notification service was not built${service:+ ($service)}"
+elif ! command -v dbus-run-session >/dev/null; then
+  bus_skipped="no dbus-run-session"
+else
   dbus-run-session -- bash -c '
     "$4" "$1/shown.txt" >"$1/service.log" 2>&1 &
     svc=$!
@@ -127,9 +132,12 @@ if [ -n "$service" ] && command -v dbus-run-session >/dev/null; then
   else
     echo "FAIL the notification service got: $(cat "$tmp/shown.txt" 2>/dev/null)"; cat "$tmp/err"; fails=$((fails + 1))
   fi
-else
-  echo "skip the session bus test (no notification stand-in or no dbus-run-session)"
 fi
 
 echo "$fails failed"
-[ "$fails" = 0 ]
+[ "$fails" = 0 ] || exit 1
+# The rest passed, but the notifications themselves were not seen: skipped (77), not passed.
+if [ -n "$bus_skipped" ]; then
+  echo "SKIPPED the session bus test: $bus_skipped"
+  exit 77
+fi
