@@ -105,45 +105,65 @@ for p in "${packages[@]}"; do
 done
 
 # ---- each package with a program or library depends on the package of each library it links ----
-providers() {  # the packages that hold the system's copy of each library a file needs
-  objdump -p "$1" | awk '/NEEDED/ { print $2 }' | while read -r lib; do
-    [ "$lib" = libgrapheltor.so.1 ] && { echo libgrapheltor1; continue; }
-    path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|'"$arch"'/ { print $NF; exit }')
-    [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l { print $NF; exit }')
-    [ -n "$path" ] && dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -1 | cut -d: -f1 || echo "?$lib"
+ldconfig -p >"$tmp/ldcache"
+# The package holding this machine's copy of each library: "LIBRARY PACKAGE" lines, from one
+# look into the loader's cache and one dpkg -S.
+owners() {  # owners LIBRARY...
+  local lib path alias
+  : >"$tmp/paths"
+  for lib in "$@"; do
+    if [ "$lib" = libgrapheltor.so.1 ]; then echo "$lib libgrapheltor1"; continue; fi
+    path=$(awk -v l="$lib" '$1 == l { print $NF; exit }' "$tmp/ldcache")
+    [ -n "$path" ] || { echo "$lib ?"; continue; }
+    # dpkg knows a file by the path its package gave it: the cache's, the link's end, or the
+    # other side of a merged /usr.
+    for alias in "$path" "$(readlink -f "$path")" "${path#/usr}" "/usr${path#/usr}"; do echo "$alias $lib"; done >>"$tmp/paths"
   done
+  [ -s "$tmp/paths" ] || return 0
+  # shellcheck disable=SC2046
+  dpkg -S $(cut -d' ' -f1 "$tmp/paths" | sort -u) 2>/dev/null | sed 's/: /\t/' | while IFS=$'\t' read -r pkg path; do
+    awk -v p="$path" -v k="${pkg%%:*}" '$1 == p { print $2, k }' "$tmp/paths"
+  done | sort -u
 }
 for p in "${packages[@]}"; do
   root=$tmp/elf-$p
   dpkg-deb -x "${deb[$p]}" "$root"
   depends=$(dpkg-deb -f "${deb[$p]}" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-  n=0 missing=
-  while IFS= read -r -d '' f; do
-    file -b "$f" | grep -q '^ELF' || continue
-    n=$((n + 1))
-    for need in $(providers "$f" | sort -u); do
-      echo "$depends" | grep -qx "$need" || missing="$missing ${f#"$root"/}:$need"
-    done
-  done < <(find "$root" -type f -print0)
-  if [ $n -gt 0 ]; then
-    [ -z "$missing" ] && ok "$p depends on the packages of every library its $n programs and libraries link" ||
-      fail "$p does not depend on:$missing (Depends: $(dpkg-deb -f "${deb[$p]}" Depends))"
-  fi
+  elves=()
+  while IFS= read -r -d '' f; do file -b "$f" | grep -q '^ELF' && elves+=("$f"); done < <(find "$root" -type f -print0)
+  [ ${#elves[@]} -gt 0 ] || continue
+  # shellcheck disable=SC2046
+  needed=$(for f in "${elves[@]}"; do objdump -p "$f" | awk '/NEEDED/ { print $2 }'; done | sort -u)
+  # shellcheck disable=SC2086
+  owners $needed >"$tmp/owners"
+  missing=
+  for lib in $needed; do
+    pkg=$(awk -v l="$lib" '$1 == l { print $2; exit }' "$tmp/owners")
+    [ -n "$pkg" ] && echo "$depends" | grep -qx "$pkg" || missing="$missing $lib:${pkg:-?}"
+  done
+  [ -z "$missing" ] && ok "$p depends on the packages of all $(echo "$needed" | wc -w) libraries its ${#elves[@]} programs and libraries link" ||
+    fail "$p does not depend on:$missing (Depends: $(dpkg-deb -f "${deb[$p]}" Depends))"
 done
 dpkg-deb -f "${deb[korvadelin-tools]}" Depends | grep -q "libgrapheltor1 (= $version)" &&
   ok "the tools depend on this version of the library" || fail "tools' Depends: $(dpkg-deb -f "${deb[korvadelin-tools]}" Depends)"
 
 # ---- a failing dpkg-shlibdeps fails the build: no package comes without its Depends ----
-mkdir -p "$tmp/fake-bin"
-for outcome in "exit 2" "exit 0"; do
-  printf '#!/bin/sh\necho "dpkg-shlibdeps: error: a stand-in that fails" >&2\n%s\n' "$outcome" >"$tmp/fake-bin/dpkg-shlibdeps"
-  chmod +x "$tmp/fake-bin/dpkg-shlibdeps"
-  rm -rf "$tmp/fake-out"
-  if PATH=$tmp/fake-bin:$PATH "$debian/build-debs.sh" "$build" "$version" "$tmp/fake-out" >"$tmp/fake.log" 2>&1; then
-    fail "a dpkg-shlibdeps that says nothing and does \"$outcome\" still gave packages: $(ls "$tmp/fake-out" 2>/dev/null | tr '\n' ' ')"
+# Both at once: each stages and strips all three packages before it asks for Depends.
+outcomes=("exit 2" "exit 0")
+for i in 0 1; do
+  mkdir -p "$tmp/fake-bin$i"
+  printf '#!/bin/sh\necho "dpkg-shlibdeps: error: a stand-in that fails" >&2\n%s\n' "${outcomes[$i]}" >"$tmp/fake-bin$i/dpkg-shlibdeps"
+  chmod +x "$tmp/fake-bin$i/dpkg-shlibdeps"
+  PATH=$tmp/fake-bin$i:$PATH "$debian/build-debs.sh" "$build" "$version" "$tmp/fake-out$i" >"$tmp/fake$i.log" 2>&1 &
+  builds[$i]=$!
+done
+for i in 0 1; do
+  if wait "${builds[$i]}"; then
+    fail "a dpkg-shlibdeps that says nothing and does \"${outcomes[$i]}\" still gave packages: $(ls "$tmp/fake-out$i" 2>/dev/null | tr '\n' ' ')"
+  elif [ -n "$(ls "$tmp/fake-out$i" 2>/dev/null)" ]; then
+    fail "packages left after the failed build: $(ls "$tmp/fake-out$i")"
   else
-    [ -z "$(ls "$tmp/fake-out" 2>/dev/null)" ] && ok "a dpkg-shlibdeps that does \"$outcome\" without Depends fails the build, no package made" ||
-      fail "packages left after the failed build: $(ls "$tmp/fake-out")"
+    ok "a dpkg-shlibdeps that does \"${outcomes[$i]}\" without Depends fails the build, no package made"
   fi
 done
 
