@@ -102,14 +102,18 @@ installed_as_packed() {
   local what=$1 package=$2 ref=$tmp/packed f bad=0 n=0
   rm -rf "$ref"; mkdir -p "$ref"
   (cd "$ref" && msiextract "$package" >/dev/null) || { fail "$what: msiextract $(basename "$package")"; return; }
+  # msiextract puts the program folder below "Program Files" for a 32-bit package only.
+  local packed
+  packed=$(find "$ref" -maxdepth 2 -type d -name KorvaDelin | head -1)
+  [ -n "$packed" ] || { fail "$what: no program folder in $(basename "$package")"; return; }
   (cd "$program" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$tmp/installed"
-  (cd "$ref/KorvaDelin" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$tmp/packed-list"
+  (cd "$packed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$tmp/packed-list"
   printf '%s\n' "${expected[@]}" | LC_ALL=C sort >"$tmp/expected"
   cmp -s "$tmp/packed-list" "$tmp/expected" || { fail "$what: the package holds (- expected, + packed):"; diff "$tmp/expected" "$tmp/packed-list" | grep '^[<>]'; }
   if cmp -s "$tmp/installed" "$tmp/packed-list"; then
     while IFS= read -r f; do
       n=$((n + 1))
-      cmp -s "$ref/KorvaDelin/$f" "$program/$f" || { bad=$((bad + 1)); echo "  differs from the packed file: $f"; }
+      cmp -s "$packed/$f" "$program/$f" || { bad=$((bad + 1)); echo "  differs from the packed file: $f"; }
     done <"$tmp/installed"
     [ $bad = 0 ] && ok "$what: the program folder holds the package's $n files, each byte for byte" ||
       fail "$what: $bad installed files differ from the package's"
