@@ -67,8 +67,9 @@ if [ "$job" != demo ]; then
   fi
 fi
 
-# The kernel may run no 32-bit programs: Wine's 32-bit side then runs under qemu-i386.
+# The kernel may run no 32-bit programs: Wine's 32-bit side then runs under qemu-i386. The
+# script does only what is missing and asks for root only then; where an administrator
+# disabled the entry it stays disabled, and the x86 stage of the test command fails saying so.
 if [ "$job" = x86 ]; then
-  SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO "$(dirname "$0")/binfmt-i386.sh"
+  "$(dirname "$0")/binfmt-i386.sh" || echo "deps.sh: Wine's 32-bit side cannot run here (above)" >&2
 fi

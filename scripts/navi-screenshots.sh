@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of ZEVNavi's dialog under Wine and Xvfb in Japanese (its own resources), Chinese
 # (ZEVNavi_CN.dll) and English (ZEVNavi_EN.dll): at start, after a scan with a network picked,
-# after a connect, in administrator mode, and without a printer. The rows and the address come
+# after a connect, in administrator mode, without a printer, and the refusals of a script copy
+# that others may change and of a script folder too long for the commands. The rows and the address come
 # from the simulated printer. Not part of the test run; look at the pictures after a change to
 # the dialog. Last, ZEVNavi.exe itself in Japanese on a machine without the printer's queue:
 # its message, then the dialog it leaves open. Binds a loopback address: run it in a network namespace of its own, e.g.
@@ -47,11 +48,11 @@ scripts/wine-prefix.sh
 
 library="Z:${bin//\//\\}"
 for loc in ja_JP zh_CN en_US; do
-  for step in start scanned connected admin noprinter; do
+  for step in start scanned connected admin noprinter unprotected longfolder; do
     ZEV_WINE_DIRECT=1 LANG=$loc.UTF-8 LC_ALL=$loc.UTF-8 scripts/wine-run.sh "$shots" $step $addr "$library" >"$tmp/out" 2>&1 &
     app=$!
-    if [ $step = noprinter ]; then
-      # The message shows during start-up and stays: it is the picture.
+    if [ $step = noprinter ] || [ $step = unprotected ] || [ $step = longfolder ]; then
+      # The message shows (during start-up, or at "add printer") and stays: it is the picture.
       sleep 9
     else
       for _ in $(seq 150); do grep -q ready "$tmp/out" && break; sleep 0.2; done

@@ -24,7 +24,7 @@ mkdir -p "$out"
 
 # The native build gives the version and the Debian packages.
 cmake --preset native >/dev/null
-cmake --build --preset native -j"$jobs" --target zevctl zevsim korvadelin_backend grapheltor
+cmake --build --preset native -j"$jobs" --target zevctl zevsim korvadelin_backend grapheltor zev_manpages
 version=$(build/native/tools/zevctl/zevctl --version | awk '{print $2}')
 echo "version $version"
 

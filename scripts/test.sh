@@ -92,6 +92,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   exit $rc' wine-stage "$jobs"
 
 step "Windows x86 build and the x86 suite under Wine's 32-bit side (qemu-i386)"
+# The scripts that prepare this machine for it, with stand-ins (seconds); then whether i386
+# programs run here at all (binfmt-i386.sh says why not, and changes nothing it need not).
+scripts/tests/binfmt_i386_test.sh
+scripts/tests/wine_prefix_x86_test.sh
+scripts/binfmt-i386.sh
 # The deliverables and the suite's own caller; the packages stage builds the rest it packs.
 wait_for $prefix_pid build/prep/wine-prefix-x86.log "scripts/wine-prefix-x86.sh"
 cmake --preset mingw32 >/dev/null

@@ -48,6 +48,12 @@ void CRuroruViroDlg::OnAddPrinter() {
     case Registration::Outcome::FolderNotWritable: Message(IDS_LOG_FOLDER_NOT_WRITABLE, ui::mb::IconError); break;
     case Registration::Outcome::FolderNameUnusable: Message(IDS_FOLDER_NAME_UNUSABLE, ui::mb::IconError); break;
     case Registration::Outcome::CommandTooLong: Message(IDS_COMMAND_TOO_LONG, ui::mb::IconError); break;
+    case Registration::Outcome::FolderTooLong:
+      Message(IDS_FOLDER_TOO_LONG, ui::mb::IconError, registration_.problem_path());
+      break;
+    case Registration::Outcome::ScriptsNotProtected:
+      Message(IDS_SCRIPTS_NOT_PROTECTED, ui::mb::IconError, registration_.problem_path());
+      break;
     case Registration::Outcome::PortFailed: Message(IDS_PORT_ADD_FAILED, ui::mb::IconError); break;
     case Registration::Outcome::QueueFailed: Message(IDS_PRINTER_ADD_FAILED, ui::mb::IconError); break;
     case Registration::Outcome::Added: Message(IDS_PRINTER_ADDED, ui::mb::IconInformation); break;

@@ -4,6 +4,7 @@
 #include "zev/navi/navi_dlg.h"
 
 #include "wait_cursor.h"
+#include "zev/comm/format.h"
 #include "zev/resources/navi_ids.h"
 #include "zev/ui/controls.h"
 
@@ -32,6 +33,11 @@ void CRuroruViroDlg::Apply(StateEvent event, StateContext context) {
 
 void CRuroruViroDlg::Message(uint32_t id, uint32_t icon) {
   message_text_ = app().LoadString(id).value_or(u"");
+  app().MessageBox(hwnd(), message_text_, ui::mb::Ok | icon);
+}
+
+void CRuroruViroDlg::Message(uint32_t id, uint32_t icon, std::u16string_view arg) {
+  message_text_ = comm::FormatW(app().LoadString(id).value_or(u""), {arg});
   app().MessageBox(hwnd(), message_text_, ui::mb::Ok | icon);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <initializer_list>
 
 #include "zev/comm/format.h"
 #include "zev/platform/text.h"
@@ -111,6 +110,25 @@ bool ValidPortName(std::string_view ansi) {
 
 bool FolderUsableInCommands(std::u16string_view folder) { return folder.find(u'&') == std::u16string_view::npos; }
 
+std::optional<std::u16string> OtherWriter(const platform::AccessList& list, std::u16string_view current_user) {
+  // The rights that change a file's content, replace the file, create files in a folder or
+  // change the list itself: write and append data (add file and folder), delete a child,
+  // delete, write the list, take ownership, and the generic write and all.
+  constexpr uint32_t kChanging = 0x2 | 0x4 | 0x40 | 0x10000 | 0x40000 | 0x80000 | 0x10000000 | 0x40000000;
+  auto trusted = [&](std::u16string_view sid) {
+    return sid == u"S-1-5-18" || sid == u"S-1-5-32-544" ||
+           sid == u"S-1-5-80-956008885-3434229602-3296225026-2616302986-1886431306" ||
+           (!current_user.empty() && sid == current_user);
+  };
+  if (!list.has_dacl) return u"(no access list)";
+  if (!trusted(list.owner)) return list.owner.empty() ? u"(unknown owner)" : list.owner;
+  for (const platform::AccessEntry& e : list.entries) {
+    if (!e.allow || e.inherit_only || (e.mask & kChanging) == 0) continue;
+    if (!trusted(e.sid)) return e.sid.empty() ? u"(unknown)" : e.sid;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::u16string> FindPowerShell(std::u16string_view ps_module_path, ScriptHost& host) {
   auto cut = [](std::u16string& s) {
     const size_t at = s.rfind(u'\\');
@@ -182,6 +200,45 @@ bool Registration::Fail(std::string problem) {
   return false;
 }
 
+bool Registration::ScriptsProtected(const std::u16string& folder) {
+  const std::u16string user = host_.CurrentUser();
+  std::u16string bare = folder;
+  while (bare.size() > 1 && (bare.back() == u'\\' || bare.back() == u'/')) bare.pop_back();
+  std::vector<std::u16string> paths{bare};
+  for (std::u16string_view script : DeliveredScripts(host_.style())) {
+    const std::u16string path = folder + std::u16string(script);
+    if (host_.PathFileExists(path)) paths.push_back(path);
+  }
+  for (const std::u16string& path : paths) {
+    uint32_t error = 0;
+    const auto list = host_.GetAccessList(path, &error);
+    std::optional<std::u16string> writer;
+    if (!list) {
+      diag_.WriteDiagEvent(comm::DIAG_ERROR, u"GetNamedSecurityInfo() Error!");
+      diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"GetNamedSecurityInfo error:%d.", {error});
+    } else {
+      writer = OtherWriter(*list, user);
+      if (!writer) continue;
+    }
+    problem_path_ = path;
+    if (!list)
+      return Fail("who may change " + platform::Utf16ToUtf8(path) + " cannot be read (" +
+                  platform::SystemErrorText(static_cast<int>(error)) + "), so its scripts were not run");
+    return Fail(platform::Utf16ToUtf8(path) + " may be changed by " + platform::Utf16ToUtf8(*writer) +
+                ", not only by administrators, so its scripts were not run");
+  }
+  return true;
+}
+
+bool Registration::RemoveOldLog(ResultLog log) {
+  const std::u16string path = ResultFolder() + std::u16string(ResultLogName(log));
+  uint32_t error = 0;
+  if (host_.DeleteFile(path, &error)) return true;
+  diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"DeleteFile error:%d.", {error});
+  return Fail("the old result log " + platform::Utf16ToUtf8(path) + " could not be removed: " +
+              platform::SystemErrorText(static_cast<int>(error)));
+}
+
 std::optional<std::u16string> Registration::ScriptFolder() {
   uint32_t error = 0;
   const auto profile = host_.GetEnvironmentVariable(u"ALLUSERSPROFILE", &error);
@@ -215,7 +272,6 @@ bool Registration::CopyInstallScripts() {
 bool Registration::ExecCmd(std::string_view command) {
   last_problem_.clear();
   last_output_.clear();
-  last_started_ = false;
   diag_.WriteDiagEvent(comm::DIAG_ENTRY, u"ExecCmd() error enter.");
   const auto interpreter = FindInterpreter();
   if (!interpreter) return false;
@@ -341,7 +397,6 @@ bool Registration::RunAndWait(const std::u16string& interpreter, const ScriptFil
     return FailLeaving(platform::Utf16ToUtf8(interpreter) + " could not be started: " +
                        platform::SystemErrorText(static_cast<int>(error)));
   }
-  last_started_ = true;
   bool ended = true;
   switch (host_.WaitForProcess(process, options_.timeout_ms)) {
     case ScriptHost::Wait::Ended: break;
@@ -396,6 +451,7 @@ LogVerdict Registration::CheckScriptResultLog(ResultLog log) {
 
 Registration::Outcome Registration::AddPortAndPrinter(const std::array<uint8_t, 4>& a,
                                                       std::string_view port) {
+  problem_path_.clear();
   const auto folder = ScriptFolder();
   if (!folder) return Outcome::NotRun;
   std::string folder_ansi;
@@ -418,39 +474,52 @@ Registration::Outcome Registration::AddPortAndPrinter(const std::array<uint8_t, 
     Fail("the scripts cannot write their result logs into " + platform::Utf16ToUtf8(ResultFolder()));
     return Outcome::FolderNotWritable;
   }
-  // Both commands of a branch are checked before the first runs: a second one refused after
-  // the first ran would leave no log behind it.
-  auto fit = [&](std::initializer_list<std::string> commands) {
-    for (const std::string& c : commands) {
-      if (c.size() < kPathBuffer) continue;
-      diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"Command line too long:%d.", {static_cast<int>(c.size())});
-      Fail("a command of the registration is longer than 259 bytes");
-      return false;
-    }
-    return true;
-  };
   // Windows 7 (6.1, not 6.2) has no printing cmdlets: its port comes from prnport.vbs.
-  if (host_.VersionAtLeast(6, 1) && !host_.VersionAtLeast(6, 2)) {
-    const std::string port_command = PrnportCommand(a, port), queue_command = PrintuiCommand(folder_ansi, port);
-    if (!fit({port_command, queue_command})) return Outcome::CommandTooLong;
-    if (!ExecCmd(port_command)) return Outcome::PortFailed;
-    system_.Sleep(3000);
-    // Its exit code is not looked at, but a script that never started wrote no log.
-    if (!ExecCmd(queue_command) && !last_started_) return Outcome::QueueFailed;
-    return CheckScriptResultLog(ResultLog::Printui) == LogVerdict::Failure ? Outcome::QueueFailed
-                                                                           : Outcome::Added;
+  const bool windows7 = host_.VersionAtLeast(6, 1) && !host_.VersionAtLeast(6, 2);
+  auto commands = [&](std::string_view p) -> std::vector<std::string> {
+    if (windows7) return {PrnportCommand(a, p), PrintuiCommand(folder_ansi, p)};
+    return {AddPortCommand(style, folder_ansi, a, p), AddQueueCommand(style, folder_ansi, p)};
+  };
+  const std::vector<std::string> run = commands(port);
+  // Both commands of a branch are checked before the first runs: a second one refused after
+  // the first ran would leave no log behind it. When not even a one-letter port name would
+  // fit, the script folder's path is what is too long, and shortening the name cannot help.
+  for (const std::string& c : run) {
+    if (c.size() < kPathBuffer) continue;
+    diag_.WriteDiagEventF(comm::DIAG_DETAIL, u"Command line too long:%d.", {static_cast<int>(c.size())});
+    for (const std::string& shortest : commands("p")) {
+      if (shortest.size() < kPathBuffer) continue;
+      problem_path_ = *folder;
+      Fail("the script folder " + platform::Utf16ToUtf8(*folder) + " is too long for the scripts' commands");
+      return Outcome::FolderTooLong;
+    }
+    Fail("a command of the registration is longer than 259 bytes; a shorter port name would fit");
+    return Outcome::CommandTooLong;
   }
-  const std::string port_command = AddPortCommand(style, folder_ansi, a, port);
-  const std::string queue_command = AddQueueCommand(style, folder_ansi, port);
-  if (!fit({port_command, queue_command})) return Outcome::CommandTooLong;
-  if (!ExecCmd(port_command) || CheckScriptResultLog(ResultLog::AddPrinterPort) == LogVerdict::Failure)
+  // The scripts run with this process's rights: nobody else may have changed them.
+  if (!ScriptsProtected(*folder)) return Outcome::ScriptsNotProtected;
+
+  // A step whose script the interpreter ended with an error and that left no log did not do
+  // its work; its exit code alone is not looked at.
+  auto queue_step = [&](ResultLog log, const std::string& command) {
+    if (!RemoveOldLog(log)) return Outcome::QueueFailed;
+    const bool exited_ok = ExecCmd(command);
+    if (!exited_ok && !host_.PathFileExists(ResultFolder() + std::u16string(ResultLogName(log)))) {
+      last_problem_ += "; it left no result log";
+      return Outcome::QueueFailed;
+    }
+    last_problem_.clear();
+    return CheckScriptResultLog(log) == LogVerdict::Failure ? Outcome::QueueFailed : Outcome::Added;
+  };
+  if (windows7) {
+    if (!ExecCmd(run[0])) return Outcome::PortFailed;
+    system_.Sleep(3000);
+    return queue_step(ResultLog::Printui, run[1]);
+  }
+  if (!RemoveOldLog(ResultLog::AddPrinterPort)) return Outcome::PortFailed;
+  if (!ExecCmd(run[0]) || CheckScriptResultLog(ResultLog::AddPrinterPort) == LogVerdict::Failure)
     return Outcome::PortFailed;
-  // Only its log counts; its exit code is not looked at, but a script that never started
-  // wrote no log.
-  if (!ExecCmd(queue_command) && !last_started_) return Outcome::QueueFailed;
-  last_problem_.clear();
-  return CheckScriptResultLog(ResultLog::AddPrinterName) == LogVerdict::Failure ? Outcome::QueueFailed
-                                                                                 : Outcome::Added;
+  return queue_step(ResultLog::AddPrinterName, run[1]);
 }
 
 }  // namespace zev::navi

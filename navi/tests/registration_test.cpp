@@ -370,7 +370,11 @@ class RegistrationRefusals : public RegistrationTest, public ::testing::WithPara
 TEST_P(RegistrationRefusals, RunNothing) {
   GetParam().arrange(*this);
   Registration with{diag, host, sys, {program, {}, 300000}};
+  with.CopyInstallScripts();  // as at start-up, whatever its outcome
   EXPECT_EQ(with.AddPortAndPrinter(address, port), GetParam().outcome);
+  if (GetParam().outcome == Registration::Outcome::FolderTooLong) {
+    EXPECT_EQ(with.problem_path(), host.env[u"ALLUSERSPROFILE"] + u"\\TOVRA\\ZEV\\");
+  }
   EXPECT_TRUE(host.runs.empty()) << "nothing ran, so no missing log can pass for a success";
   EXPECT_FALSE(with.last_problem().empty());
 }
@@ -407,7 +411,24 @@ INSTANTIATE_TEST_SUITE_P(
                       t.host.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(190, u'd');
                       t.port = std::string(40, 'p');
                     },
-                    Registration::Outcome::CommandTooLong}),
+                    Registration::Outcome::CommandTooLong},
+        // Not even a one-letter port name would fit: the folder is what is too long.
+        RefusalCase{"Windows10FolderTooLong",
+                    [](RegistrationTest& t) { t.host.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(240, u'd'); },
+                    Registration::Outcome::FolderTooLong},
+        RefusalCase{"Windows7FolderTooLong",
+                    [](RegistrationTest& t) {
+                      t.host.version_major = 6;
+                      t.host.version_minor = 1;
+                      t.host.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(240, u'd');
+                    },
+                    Registration::Outcome::FolderTooLong},
+        RefusalCase{"AScriptOthersMayChange",
+                    [](RegistrationTest& t) {
+                      t.host.access_lists[kScriptFolder + u"AddPrinterPort.bat"] =
+                          platform::AccessList{u"S-1-5-32-545", true, {}};
+                    },
+                    Registration::Outcome::ScriptsNotProtected}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrationTest, AQueueScriptThatNeverStartedIsAFailure) {
@@ -420,10 +441,172 @@ TEST_F(RegistrationTest, AQueueScriptThatNeverStartedIsAFailure) {
   EXPECT_EQ(host.runs.size(), 1u);
 }
 
-TEST_F(RegistrationTest, AQueueScriptThatChoseToWriteNoLogStillCountsAsDone) {
-  scripts.exit_codes = {0, 7};  // it ran, and its exit code is not looked at
-  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::Added);
+TEST_F(RegistrationTest, AQueueScriptThatEndedWithAnErrorAndLeftNoLogFailed) {
+  scripts.exit_codes = {0, 7};
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::QueueFailed);
   EXPECT_EQ(host.runs.size(), 2u);
+  EXPECT_NE(reg.last_problem().find("left no result log"), std::string::npos) << reg.last_problem();
+  // On Windows 7 the same for printui_dll_net.bat.
+  scripts.exit_codes = {0, 7, 0, 7};
+  host.version_major = 6;
+  host.version_minor = 1;
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::QueueFailed);
+  EXPECT_EQ(host.runs.size(), 4u);
+}
+
+TEST_F(RegistrationTest, AQueueScriptThatEndedWellWithoutALogCountsAsDone) {
+  scripts.exit_codes = {0, 0};
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::Added);
+}
+
+// Logs an earlier registration left behind: each goes before its step runs, so that a step
+// that did not do its work never reads an old "0", and an old failure never fails a new run.
+TEST_F(RegistrationTest, AnEarlierRunsLogsAreRemovedBeforeEachStep) {
+  host.AddFile(program + kPortLog, Utf16("0\r\n"));
+  host.AddFile(program + kQueueLog, Utf16("0\r\n"));
+  std::vector<std::vector<std::u16string>> deleted_before_run;
+  host.on_run = [&, inner = host.on_run](const FakeScriptHost::Run& run) {
+    deleted_before_run.push_back(host.deleted);
+    return inner(run);
+  };
+  scripts.exit_codes = {0, 1};  // the queue script fails before it writes its log
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::QueueFailed);
+  EXPECT_EQ(deleted_before_run, (std::vector<std::vector<std::u16string>>{
+                                    {program + kPortLog}, {program + kPortLog, program + kQueueLog}}));
+}
+
+TEST_F(RegistrationTest, AnEarlierFailureLogDoesNotFailANewRun) {
+  host.AddFile(program + kPortLog, Utf16("5\r\n"));
+  host.AddFile(program + kQueueLog, Utf16("1\r\n"));
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::Added);
+}
+
+TEST_F(RegistrationTest, Windows7RemovesPrintuisOldLogBeforeItRuns) {
+  host.version_major = 6;
+  host.version_minor = 1;
+  host.AddFile(program + u"printui_result.log", Utf16("0\r\n"));
+  scripts.exit_codes = {0, 1};
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::QueueFailed);
+  EXPECT_EQ(host.deleted, (std::vector<std::u16string>{program + u"printui_result.log"}));
+}
+
+TEST_F(RegistrationTest, ALogThatCannotBeRemovedStopsItsStepBeforeItRuns) {
+  host.AddFile(program + kPortLog, Utf16("0\r\n"));
+  host.undeletable.insert(program + kPortLog);
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::PortFailed);
+  EXPECT_TRUE(host.runs.empty());
+  EXPECT_EQ(log.Texts(comm::DIAG_DETAIL), (std::vector<std::u16string>{u"DeleteFile error:5."}));
+  host.undeletable.clear();
+  host.AddFile(program + kQueueLog, Utf16("0\r\n"));
+  host.undeletable.insert(program + kQueueLog);
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::QueueFailed);
+  EXPECT_EQ(host.runs.size(), 1u) << "the port step ran, the queue step did not";
+}
+
+// ---- scripts that others may change are never run ----
+
+// A list of the well-known kinds: (SID, rights) entries and an owner.
+platform::AccessList List(std::u16string owner, std::vector<std::pair<std::u16string, uint32_t>> allowed) {
+  platform::AccessList list;
+  list.owner = std::move(owner);
+  for (auto& [sid, mask] : allowed) list.entries.push_back({true, false, mask, sid});
+  return list;
+}
+constexpr uint32_t kFull = 0x1f01ff, kModify = 0x1301bf, kReadExecute = 0x1200a9, kRead = 0x120089;
+const std::u16string kSystem = u"S-1-5-18", kAdmins = u"S-1-5-32-544", kUsers = u"S-1-5-32-545";
+const std::u16string kOtherUser = u"S-1-5-21-1004336348-1177238915-682003330-1001";
+const std::u16string kFolder = u"C:\\ProgramData\\TOVRA\\ZEV";
+
+struct AccessCase {
+  const char* name;
+  std::u16string path;  // whose list is set; empty: none
+  std::function<platform::AccessList(const FakeScriptHost&)> list;
+  bool refused;
+};
+
+class ScriptAccess : public RegistrationTest, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(ScriptAccess, OnlyAdministratorsSystemAndTheRunningUserMayChangeTheScripts) {
+  ASSERT_TRUE(reg.CopyInstallScripts());
+  if (!GetParam().path.empty()) host.access_lists[GetParam().path] = GetParam().list(host);
+  const auto outcome = reg.AddPortAndPrinter(address, "p");
+  if (GetParam().refused) {
+    EXPECT_EQ(outcome, Registration::Outcome::ScriptsNotProtected);
+    EXPECT_TRUE(host.runs.empty()) << "nothing ran";
+    EXPECT_EQ(reg.problem_path(), GetParam().path);
+    EXPECT_NE(reg.last_problem().find("not only by administrators"), std::string::npos) << reg.last_problem();
+  } else {
+    EXPECT_EQ(outcome, Registration::Outcome::Added) << reg.last_problem();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registration, ScriptAccess,
+    ::testing::Values(
+        AccessCase{"AsTheInstallerSetsThem", {}, nullptr, false},
+        // A copy a standard user planted before the first copy keeps its list when overwritten.
+        AccessCase{"AScriptUsersMayModify", kScriptFolder + u"AddPrinterPort.bat",
+                   [](const FakeScriptHost&) {
+                     return List(kAdmins, {{kSystem, kFull}, {kAdmins, kFull}, {kUsers, kModify}});
+                   },
+                   true},
+        // The batch file runs the PowerShell script beside it.
+        AccessCase{"APowerShellScriptAnotherUserMayWrite", kScriptFolder + u"AddPrinterPort.ps1",
+                   [](const FakeScriptHost&) {
+                     return List(kAdmins, {{kSystem, kFull}, {kAdmins, kFull}, {kOtherUser, 0x2}});
+                   },
+                   true},
+        AccessCase{"AScriptAStandardUserOwns", kScriptFolder + u"AddPrinterName_net.bat",
+                   [](const FakeScriptHost&) {
+                     return List(kOtherUser, {{kSystem, kFull}, {kAdmins, kFull}, {kUsers, kReadExecute}});
+                   },
+                   true},
+        // ProgramData's own list, inherited: users may create files in the folder.
+        AccessCase{"TheFolderWithProgramDatasList", kFolder,
+                   [](const FakeScriptHost&) {
+                     return List(kSystem, {{kSystem, kFull}, {kAdmins, kFull}, {kUsers, kReadExecute}, {kUsers, 0x116}});
+                   },
+                   true},
+        AccessCase{"NoAccessListAtAll", kScriptFolder + u"printui_dll_net.bat",
+                   [](const FakeScriptHost&) {
+                     platform::AccessList l = List(kAdmins, {});
+                     l.has_dacl = false;
+                     return l;
+                   },
+                   true},
+        AccessCase{"TheListThatOnlyDeletingGivesAway", kScriptFolder + u"AddPrinterName_net.ps1",
+                   [](const FakeScriptHost&) { return List(kAdmins, {{kAdmins, kFull}, {kUsers, 0x10000}}); },
+                   true},
+        // What Wine reports for every file: owner and full control the running user, SYSTEM
+        // full control, Everyone read.
+        AccessCase{"WhatWineMakesUp", kScriptFolder + u"AddPrinterPort.bat",
+                   [](const FakeScriptHost& h) {
+                     return List(h.current_user, {{kSystem, kFull}, {h.current_user, kFull}, {u"S-1-1-0", kRead}});
+                   },
+                   false},
+        AccessCase{"OnlyInheritedByNewChildrenOrDenied", kFolder,
+                   [](const FakeScriptHost&) {
+                     platform::AccessList l = List(kAdmins, {{kSystem, kFull}, {kAdmins, kFull}});
+                     l.entries.push_back({true, true, kFull, u"S-1-3-0"});  // CREATOR OWNER, inherit only
+                     l.entries.push_back({false, false, kFull, kUsers});
+                     return l;
+                   },
+                   false},
+        AccessCase{"TrustedInstallerOwnsIt", kScriptFolder + u"AddPrinterPort.bat",
+                   [](const FakeScriptHost&) {
+                     return List(u"S-1-5-80-956008885-3434229602-3296225026-2616302986-1886431306",
+                                 {{kSystem, kFull}, {kUsers, kReadExecute}});
+                   },
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegistrationTest, AnAccessListThatCannotBeReadIsNotTakenForSafe) {
+  ASSERT_TRUE(reg.CopyInstallScripts());
+  host.no_access_list.insert(kScriptFolder + u"AddPrinterPort.bat");
+  EXPECT_EQ(reg.AddPortAndPrinter(address, "p"), Registration::Outcome::ScriptsNotProtected);
+  EXPECT_TRUE(host.runs.empty());
+  EXPECT_EQ(log.Texts(comm::DIAG_ERROR), (std::vector<std::u16string>{u"GetNamedSecurityInfo() Error!"}));
+  EXPECT_EQ(log.Texts(comm::DIAG_DETAIL), (std::vector<std::u16string>{u"GetNamedSecurityInfo error:5."}));
 }
 
 // ---- port names ----
@@ -611,6 +794,7 @@ struct RefusalMessageCase {
   const char* name;
   std::function<void(FakeScriptHost&)> arrange;
   uint32_t message;
+  std::u16string names = {};  // what the message names in its %s; empty: it has none
 };
 
 class RefusalMessages : public AddPrinter, public ::testing::WithParamInterface<RefusalMessageCase> {};
@@ -621,7 +805,12 @@ TEST_P(RefusalMessages, SayWhyNothingWasAdded) {
   Add();
   ASSERT_EQ(hb.message_boxes.size(), 1u);
   EXPECT_EQ(hb.message_boxes[0].icon, ui::mb::IconError);
-  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{Text(GetParam().message)}));
+  std::string text = Text(GetParam().message);
+  if (!GetParam().names.empty()) {
+    ASSERT_NE(text.find("%s"), std::string::npos);
+    text.replace(text.find("%s"), 2, U8(GetParam().names));
+  }
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{text}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -633,9 +822,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalMessageCase{"AmpersandInAFolder",
                            [](FakeScriptHost& h) { h.env[u"ALLUSERSPROFILE"] = u"C:\\Data&Co"; },
                            IDS_FOLDER_NAME_UNUSABLE},
-        RefusalMessageCase{"CommandTooLong",
-                           [](FakeScriptHost& h) { h.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(240, u'd'); },
+        // With the proposed port name "192.168.1.10" the port command is 263 bytes; with a
+        // one-letter name it would fit.
+        RefusalMessageCase{"CommandTooLongForThePortName",
+                           [](FakeScriptHost& h) { h.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(205, u'd'); },
                            IDS_COMMAND_TOO_LONG},
+        // No port name would fit: the message names the folder, not the port name.
+        RefusalMessageCase{"CommandTooLongForTheFolder",
+                           [](FakeScriptHost& h) { h.env[u"ALLUSERSPROFILE"] = u"C:\\" + std::u16string(240, u'd'); },
+                           IDS_FOLDER_TOO_LONG, u"C:\\" + std::u16string(240, u'd') + u"\\TOVRA\\ZEV\\"},
+        // A script copy that a standard user may change (planted before the first copy, whose
+        // overwriting keeps its list) is never run.
+        RefusalMessageCase{"AScriptCopyAStandardUserMayChange",
+                           [](FakeScriptHost& h) {
+                             platform::AccessList l = FakeScriptHost::InstallerAccessList();
+                             l.entries.push_back({true, false, 0x1301bf, u"S-1-5-32-545"});
+                             h.access_lists[u"C:\\ProgramData\\TOVRA\\ZEV\\AddPrinterPort.bat"] = l;
+                           },
+                           IDS_SCRIPTS_NOT_PROTECTED, u"C:\\ProgramData\\TOVRA\\ZEV\\AddPrinterPort.bat"},
         RefusalMessageCase{"QueueScriptNeverStarted",
                            [](FakeScriptHost& h) {
                              h.on_run = [&h](const FakeScriptHost::Run&) -> std::optional<uint32_t> {

@@ -2,6 +2,7 @@
 // navigator's delivered registration scripts under the same contract (arguments, result logs,
 // exit codes): on Linux a CUPS queue on socket://ADDRESS:9100 with the product's PPD.
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <iostream>
 #include <memory>
@@ -20,6 +21,9 @@
 #ifndef ZEVCTL_NAVI_SCRIPTS_DIR
 #define ZEVCTL_NAVI_SCRIPTS_DIR ""
 #endif
+#ifndef ZEVCTL_BUILD_DIR
+#define ZEVCTL_BUILD_DIR ""
+#endif
 
 namespace zevctl {
 namespace {
@@ -27,29 +31,33 @@ namespace {
 using zev::platform::Utf16ToUtf8;
 using zev::platform::Utf8ToUtf16;
 
+// Two spellings of one folder (links, a trailing separator, "..") compare equal.
+bool SameFolder(std::u16string_view a, std::u16string_view b) {
+  std::error_code ea, eb;
+  const auto pa = std::filesystem::weakly_canonical(std::filesystem::path(Utf16ToUtf8(a)), ea);
+  const auto pb = std::filesystem::weakly_canonical(std::filesystem::path(Utf16ToUtf8(b)), eb);
+  return !ea && !eb && (pa / "").lexically_normal() == (pb / "").lexically_normal();
+}
+
 struct RegisterOptions {
   std::string ip, port_name;
   unsigned timeout_s = 300;
   bool verbose = false;
 };
 
-// The delivered scripts: installed under share/korvadelin/scripts beside bin/, or in the
-// build tree's folder.
-std::optional<std::u16string> ScriptsFolder(zev::platform::ScriptHost& host) {
+// The delivered scripts: installed under share/korvadelin/scripts beside bin/. Only the
+// build tree's own zevctl takes the build tree's copy: an installed program must never run
+// scripts from a folder it was built in.
+std::u16string ScriptsFolder(zev::platform::ScriptHost& host, bool* all_there) {
   const std::u16string exe_dir = zev::ui::ProgramFolder(zev::platform::NativeSystem().ModulePath());
   const char16_t sep = host.style() == zev::platform::PathStyle::Windows ? u'\\' : u'/';
-  std::vector<std::u16string> candidates;
-  if (!exe_dir.empty()) {
-    std::u16string installed = exe_dir + u".." + sep + u"share" + sep + u"korvadelin" + sep + u"scripts" + sep;
-    candidates.push_back(installed);
-  }
-  if (*ZEVCTL_NAVI_SCRIPTS_DIR) candidates.push_back(Utf8ToUtf16(ZEVCTL_NAVI_SCRIPTS_DIR) + sep);
-  for (const auto& c : candidates) {
-    bool all = true;
-    for (std::u16string_view s : zev::navi::DeliveredScripts(host.style())) all = all && host.PathFileExists(c + std::u16string(s));
-    if (all) return c;
-  }
-  return std::nullopt;
+  std::u16string folder = exe_dir + u".." + sep + u"share" + sep + u"korvadelin" + sep + u"scripts" + sep;
+  if (*ZEVCTL_NAVI_SCRIPTS_DIR && *ZEVCTL_BUILD_DIR && SameFolder(exe_dir, Utf8ToUtf16(ZEVCTL_BUILD_DIR)))
+    folder = Utf8ToUtf16(ZEVCTL_NAVI_SCRIPTS_DIR) + sep;
+  *all_there = true;
+  for (std::u16string_view s : zev::navi::DeliveredScripts(host.style()))
+    *all_there = *all_there && host.PathFileExists(folder + std::u16string(s));
+  return folder;
 }
 
 // The last line the scripts printed, for the reason of a failure.
@@ -79,8 +87,11 @@ int Register(const RegisterOptions& o) {
                       "\" may hold only letters, digits, '.', '-', '_' and ':', may not begin with '.', and has at most 259");
 
   zev::platform::ScriptHost& host = zev::platform::NativeScriptHost();
-  const auto scripts = ScriptsFolder(host);
-  if (!scripts) return Fail("the registration scripts (AddPrinterPort.sh and its companions) were not found");
+  bool all_there = false;
+  const std::u16string scripts = ScriptsFolder(host, &all_there);
+  if (!all_there)
+    return Fail("the registration scripts (AddPrinterPort.sh and its companions) were not found in " +
+                TerminalText(Utf16ToUtf8(scripts)));
 
   Session session(o.verbose);  // for the trace on stderr
   zev::comm::DiagLog diag(zev::comm::kSourceNavi, zev::platform::NativeEventLog(), zev::platform::NativeSystem());
@@ -88,17 +99,19 @@ int Register(const RegisterOptions& o) {
   const uint32_t timeout_ms = o.timeout_s * 1000u;
   // The scripts run, and leave their logs, in the working copy: the delivered folder may be
   // read-only once installed.
-  zev::navi::Registration probe(diag, host, zev::platform::NativeSystem(), {*scripts, {}, timeout_ms});
+  zev::navi::Registration probe(diag, host, zev::platform::NativeSystem(), {scripts, {}, timeout_ms});
   const auto working = probe.ScriptFolder();
   if (!working) return Fail(probe.last_problem());
-  zev::navi::Registration reg(diag, host, zev::platform::NativeSystem(), {*scripts, *working, timeout_ms});
+  zev::navi::Registration reg(diag, host, zev::platform::NativeSystem(), {scripts, *working, timeout_ms});
   if (!reg.CopyInstallScripts()) return Fail(reg.last_problem());
 
   switch (reg.AddPortAndPrinter(octets, port)) {
     case zev::navi::Registration::Outcome::NotRun:
     case zev::navi::Registration::Outcome::FolderNotWritable:
     case zev::navi::Registration::Outcome::FolderNameUnusable:
-    case zev::navi::Registration::Outcome::CommandTooLong: return Fail(reg.last_problem());
+    case zev::navi::Registration::Outcome::CommandTooLong:
+    case zev::navi::Registration::Outcome::FolderTooLong:
+    case zev::navi::Registration::Outcome::ScriptsNotProtected: return Fail(reg.last_problem());
     case zev::navi::Registration::Outcome::PortFailed:
       return Fail("the printer port \"" + port + "\" for " + dotted + " could not be added: " + reg.last_problem() +
                   ScriptOutput(reg));

@@ -91,7 +91,10 @@ zev::comm::NotifyComm* Session::Notifier(const std::string& queue, const std::st
     notifier_ = std::make_unique<zev::comm::NotifyComm>(zev::comm::CommPlatform::Native());
     Trace(notifier_->diag);
     if (host.empty()) {
-      if (!Discover(*notifier_, queue, error)) return nullptr;
+      if (!Discover(*notifier_, queue, error)) {
+        notifier_.reset();  // so that a later call looks again
+        return nullptr;
+      }
     } else {
       zev::comm::PrinterList& lan = notifier_->printer_table.lan;
       const std::u16string h = zev::platform::Utf8ToUtf16(host);

@@ -29,6 +29,7 @@ class Session {
   // The navigator's local-only dispatcher over the discovered queues, likewise.
   zev::comm::NaviComm* Navi(const std::string& queue, std::string* error);
   // The notifier's dispatcher, likewise; with `host`, one network printer at that address.
+  // After a failure the next call looks for the queues again.
   zev::comm::NotifyComm* Notifier(const std::string& queue, const std::string& host,
                                   std::string* error);
 

@@ -53,11 +53,42 @@ void Wait(double seconds) {
   }
 }
 
+// The queue names a poll will try, for the line that says the wait is over.
+std::string QueueNames(const zev::comm::PrinterTable& table) {
+  std::string names;
+  for (const std::string& line : QueueLines(table)) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    names += (names.empty() ? "" : ", ") + line.substr(a + 1, b - a - 1);
+  }
+  return names;
+}
+
 int RunWatch(const WatchOptions& o) {
   Session s(o.verbose);
   std::string error;
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
   zev::comm::NotifyComm* comm = s.Notifier(o.queue, o.host, &error);
-  if (!comm) return Fail(error);
+  if (!comm && o.count > 0) return Fail(error);
+  if (!comm) {
+    // A watch until stopped (the desktop session's unit starts one at every logon) waits for
+    // the printer's queue to appear instead of failing and being restarted for ever.
+    std::cerr << "zevctl: " << error << "\n"
+              << "zevctl: waiting for a print queue of the printer; looking again every " << o.interval
+              << " s" << std::endl;
+    std::string said = error;
+    while (!comm && !g_stop) {
+      Wait(o.interval);
+      if (g_stop) break;
+      comm = s.Notifier(o.queue, o.host, &error);
+      if (!comm && error != said) {
+        std::cerr << "zevctl: still waiting: " << error << std::endl;
+        said = error;
+      }
+    }
+    if (!comm) return kExitOk;  // stopped while waiting
+    std::cerr << "zevctl: found " << TerminalText(QueueNames(comm->printer_table)) << "; watching it" << std::endl;
+  }
   const zev::resources::StringTable& texts = zev::resources::BuiltinStrings(TextsFor(o.lang));
   const zev::comm::StringLoader load = [&texts](uint32_t id) { return texts.Load(id); };
 
@@ -68,8 +99,6 @@ int RunWatch(const WatchOptions& o) {
   }
   const std::string title = zev::platform::Utf16ToUtf8(load(IDS_APP_TITLE).value_or(u""));
 
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
   zev::notify::ErrorNotifier notifier;
   int answering = -1;  // unknown, no, yes: said on stderr when it changes
   bool reached = false;  // some poll got an answer
@@ -118,8 +147,9 @@ void AddWatchCommand(CLI::App& app, Action& action) {
   cmd->add_option("--interval", o->interval, "Seconds between polls (default 10; the first poll is at once)")
       ->check(CLI::Range(0.05, 86400.0));
   cmd->add_option("--count", o->count,
-                  "Stop after this many polls (default: until interrupted); exit 1 when none of "
-                  "them reached the printer, 0 when at least one did")
+                  "Stop after this many polls (default: until interrupted, and without a print "
+                  "queue of the printer wait for one to appear); exit 1 when none of them "
+                  "reached the printer or no queue was found, 0 when at least one did")
       ->check(CLI::Range(1, 1000000000));
   cmd->add_option("--lang", o->lang, "Language of the texts: ja, zh or en (default: the user's UI language)")
       ->check(CLI::IsMember({"ja", "zh", "en"}));

@@ -105,6 +105,8 @@ class DeliveredScripts : public ::testing::Test {
 #undef CreateProcess
 #pragma push_macro("GetEnvironmentVariable")
 #undef GetEnvironmentVariable
+#pragma push_macro("DeleteFile")
+#undef DeleteFile
   class Windows10Host : public platform::ScriptHost {
    public:
     using Handle = platform::ScriptHost::Handle;
@@ -133,6 +135,11 @@ class DeliveredScripts : public ::testing::Test {
     bool RemoveRunFolder(std::u16string_view f) override { return real().RemoveRunFolder(f); }
     bool CanCreateFilesIn(std::u16string_view f) override { return real().CanCreateFilesIn(f); }
     std::optional<std::string> ReadFileForUpdate(std::u16string_view p) override { return real().ReadFileForUpdate(p); }
+    bool DeleteFile(std::u16string_view p, uint32_t* e) override { return real().DeleteFile(p, e); }
+    std::optional<platform::AccessList> GetAccessList(std::u16string_view p, uint32_t* e) override {
+      return real().GetAccessList(p, e);
+    }
+    std::u16string CurrentUser() override { return real().CurrentUser(); }
 
    private:
     static platform::ScriptHost& real() { return platform::NativeScriptHost(); }
@@ -141,6 +148,7 @@ class DeliveredScripts : public ::testing::Test {
 #pragma pop_macro("CopyFile")
 #pragma pop_macro("CreateProcess")
 #pragma pop_macro("GetEnvironmentVariable")
+#pragma pop_macro("DeleteFile")
   Windows10Host windows10_;
   Registration Make(const std::wstring& program) {
     return Registration(diag_, windows10_, platform::NativeSystem(), {U(program), {}, 60 * 1000});

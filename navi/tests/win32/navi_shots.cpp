@@ -1,10 +1,13 @@
 // The navigator's real dialog in a chosen step, for screenshots under Wine:
 //   navi_shots STEP PRINTER_ADDRESS LIBRARY_FOLDER
-// STEP: start, scanned (a network picked, key typed, DHCP), connected, admin, noprinter.
+// STEP: start, scanned (a network picked, key typed, DHCP), connected, admin, noprinter,
+// unprotected (administrator mode, "add printer" with a script copy that Users may change) and
+// longfolder (the same with a script folder whose path leaves no room for any port name).
 // The printer's local line is a stand-in that hands every command to the simulated printer
 // at PRINTER_ADDRESS:9100 and its answer back, so the rows and the address come from it. The
 // resource library of the user's language is loaded from LIBRARY_FOLDER. Message boxes close
-// by themselves after a moment (except in noprinter, whose box is the picture); "ready" is
+// by themselves after a moment (except in noprinter, unprotected and longfolder, whose box is
+// the picture); "ready" is
 // printed when the step is shown, and the dialog stays until the process is ended.
 #include <cstdio>
 #include <cstring>
@@ -88,7 +91,9 @@ void CloseMessageBoxes(DWORD thread) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: navi_shots start|scanned|connected|admin|noprinter ADDRESS LIBRARY_FOLDER\n");
+    std::fprintf(stderr,
+                 "usage: navi_shots start|scanned|connected|admin|noprinter|unprotected|longfolder ADDRESS "
+                 "LIBRARY_FOLDER\n");
     return 2;
   }
   const std::string step = argv[1], address = argv[2];
@@ -103,6 +108,23 @@ int main(int argc, char** argv) {
   FakeLocalPort port;
   zev::platform::testing::FakeScriptHost scripts;
   if (step != "noprinter") spooler.AddQueue(u"KorvaDelin", u"COM3:");
+  const bool refusal = step == "unprotected" || step == "longfolder";
+  if (refusal) {
+    // The registration's world, as far as it gets before it refuses.
+    // A long folder as an administrator may have moved it, its levels named in words.
+    std::u16string profile = u"C:\\ProgramData";
+    while (step == "longfolder" && profile.size() < 220) profile += u"\\Shared data of the reading room";
+    scripts.env[u"ALLUSERSPROFILE"] = profile;
+    scripts.env[u"TEMP"] = u"C:\\Temp";
+    scripts.env[u"PSModulePath"] = u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\Modules";
+    scripts.AddFile(u"C:\\Windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe");
+    scripts.AddFolder(u"C:\\Temp");
+    for (std::u16string_view s : zev::navi::DeliveredScripts(zev::platform::PathStyle::Windows))
+      scripts.AddFile(folder + std::u16string(s));
+    zev::platform::AccessList users_may_change = zev::platform::testing::FakeScriptHost::InstallerAccessList();
+    users_may_change.entries.push_back({true, false, 0x1301bf, u"S-1-5-32-545"});
+    scripts.access_lists[u"C:\\ProgramData\\TOVRA\\ZEV\\AddPrinterPort.bat"] = users_may_change;
+  }
   port.on_write = [&](const std::string& bytes) {
     size_t want = 0;
     if (bytes == zev::comm::kWifiScanRequest) want = zev::comm::kWifiScanReplySize;
@@ -118,7 +140,7 @@ int main(int argc, char** argv) {
                                  zev::platform::PrimaryUiLanguage(zev::platform::NativeLanguageSource()));
   INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
   InitCommonControlsEx(&icc);
-  if (step != "noprinter") {
+  if (step != "noprinter" && !refusal) {
     std::thread(CloseMessageBoxes, GetCurrentThreadId()).detach();
   }
   zev::navi::CRuroruViroDlg dialog(app, platform, folder);
@@ -138,10 +160,17 @@ int main(int argc, char** argv) {
     Command(d, IDC_ADDRESS_MODE, CBN_SELCHANGE);
   }
   if (step == "connected") Command(d, IDC_CONNECT, BN_CLICKED);
-  if (step == "admin") {
+  if (step == "admin" || refusal) {
     CheckDlgButton(d, IDC_ADMIN_MODE, BST_CHECKED);
     Command(d, IDC_ADMIN_MODE, BN_CLICKED);
     SetFocus(GetDlgItem(d, IDC_IP_ADDRESS));
+  }
+  if (refusal) {
+    SendDlgItemMessageW(d, IDC_IP_ADDRESS, IPM_SETADDRESS, 0, MAKEIPADDRESS(192, 168, 1, 20));
+    SetDlgItemTextW(d, IDC_PORT_NAME, L"192.168.1.20");
+    // Clicked once the loop runs: its message box stays for the picture.
+    PostMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_ADD_PRINTER, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_ADD_PRINTER)));
   }
   std::printf("ready\n");
   std::fflush(stdout);

@@ -23,6 +23,21 @@ namespace {
 
 std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
 
+// Windows' names for whom a mode bit speaks of: root is the system's own account.
+std::u16string UserSid(uid_t uid) {
+  return Utf8ToUtf16(uid == 0 ? std::string("S-1-5-18") : "S-1-22-1-" + std::to_string(uid));
+}
+std::u16string GroupSid(gid_t gid) { return Utf8ToUtf16("S-1-22-2-" + std::to_string(gid)); }
+
+// The file rights that a triple of mode bits (read, write, execute) grants.
+uint32_t Rights(mode_t bits) {
+  uint32_t mask = 0;
+  if (bits & 4) mask |= 0x120089;  // FILE_GENERIC_READ
+  if (bits & 2) mask |= 0x120116 | 0x40 | 0x10000;  // FILE_GENERIC_WRITE, DELETE_CHILD, DELETE
+  if (bits & 1) mask |= 0x1200a0;  // FILE_GENERIC_EXECUTE
+  return mask;
+}
+
 // File descriptors travel as handles one above their number, so that 0 stays "none".
 int Fd(ScriptHost::Handle h) { return static_cast<int>(h) - 1; }
 ScriptHost::Handle FromFd(int fd) { return static_cast<ScriptHost::Handle>(fd + 1); }
@@ -267,6 +282,29 @@ class PosixScriptHost final : public ScriptHost {
     close(fd);
     return bytes;
   }
+
+  bool DeleteFile(std::u16string_view path, uint32_t* error) override {
+    if (unlink(U8(path).c_str()) == 0 || errno == ENOENT) return true;
+    if (error) *error = static_cast<uint32_t>(errno);
+    return false;
+  }
+
+  std::optional<AccessList> GetAccessList(std::u16string_view path, uint32_t* error) override {
+    // What a link points to is what a script run through it would read.
+    struct stat st{};
+    if (stat(U8(path).c_str(), &st) != 0) {
+      if (error) *error = static_cast<uint32_t>(errno);
+      return std::nullopt;
+    }
+    AccessList list;
+    list.owner = UserSid(st.st_uid);
+    list.entries = {{true, false, Rights((st.st_mode >> 6) & 7), UserSid(st.st_uid)},
+                    {true, false, Rights((st.st_mode >> 3) & 7), GroupSid(st.st_gid)},
+                    {true, false, Rights(st.st_mode & 7), u"S-1-1-0"}};
+    return list;
+  }
+
+  std::u16string CurrentUser() override { return UserSid(geteuid()); }
 
  private:
   struct Process {

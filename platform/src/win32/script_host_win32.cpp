@@ -1,9 +1,12 @@
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shlwapi.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "zev/platform/script_host.h"
 
@@ -11,6 +14,15 @@ namespace zev::platform {
 namespace {
 
 std::wstring Wide(std::u16string_view s) { return std::wstring(s.begin(), s.end()); }
+
+// A SID as its string form ("S-1-5-32-544"); empty when it cannot be written.
+std::u16string SidText(PSID sid) {
+  LPWSTR text = nullptr;
+  if (!sid || !::ConvertSidToStringSidW(sid, &text)) return {};
+  const std::wstring w(text);
+  ::LocalFree(text);
+  return std::u16string(w.begin(), w.end());
+}
 HANDLE H(ScriptHost::Handle h) { return reinterpret_cast<HANDLE>(h); }
 ScriptHost::Handle U(HANDLE h) { return reinterpret_cast<ScriptHost::Handle>(h); }
 
@@ -203,6 +215,63 @@ class Win32ScriptHost final : public ScriptHost {
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
     std::fclose(f);
     return bytes;
+  }
+
+  bool DeleteFile(std::u16string_view path, uint32_t* error) override {
+    if (::DeleteFileW(Wide(path).c_str())) return true;
+    const DWORD e = ::GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return true;
+    if (error) *error = e;
+    return false;
+  }
+
+  std::optional<AccessList> GetAccessList(std::u16string_view path, uint32_t* error) override {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    const DWORD rc = ::GetNamedSecurityInfoW(Wide(path).c_str(), SE_FILE_OBJECT,
+                                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                             nullptr, &dacl, nullptr, &sd);
+    if (rc != ERROR_SUCCESS) {
+      if (error) *error = rc;
+      return std::nullopt;
+    }
+    AccessList list;
+    list.owner = SidText(owner);
+    list.has_dacl = dacl != nullptr;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      if (!::GetAce(dacl, i, &ace)) continue;
+      const auto* header = static_cast<const ACE_HEADER*>(ace);
+      AccessEntry entry;
+      entry.inherit_only = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
+      if (header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE) {
+        const auto* a = static_cast<const ACCESS_ALLOWED_ACE*>(ace);  // both share the layout
+        entry.allow = header->AceType == ACCESS_ALLOWED_ACE_TYPE;
+        entry.mask = a->Mask;
+        entry.sid = SidText(const_cast<DWORD*>(&a->SidStart));
+      } else {
+        // A kind this reader does not take apart (object or conditional entries): it counts
+        // as granting everything to someone unknown, so it is never taken for safe.
+        entry.mask = GENERIC_ALL;
+      }
+      list.entries.push_back(std::move(entry));
+    }
+    ::LocalFree(sd);
+    return list;
+  }
+
+  std::u16string CurrentUser() override {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size ? size : 1);
+    std::u16string sid;
+    if (::GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+      sid = SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+    ::CloseHandle(token);
+    return sid;
   }
 
  private:

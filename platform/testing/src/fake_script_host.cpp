@@ -167,4 +167,34 @@ bool FakeScriptHost::CanCreateFilesIn(std::u16string_view folder) {
   return folders.count(p) > 0 && !read_only_folders.count(p);
 }
 
+bool FakeScriptHost::DeleteFile(std::u16string_view path, uint32_t* error) {
+  const std::u16string p(path);
+  if (undeletable.count(p)) {
+    if (error) *error = 5;  // ERROR_ACCESS_DENIED
+    return false;
+  }
+  if (files.erase(p)) deleted.push_back(p);
+  return true;
+}
+
+AccessList FakeScriptHost::InstallerAccessList() {
+  AccessList list;
+  list.owner = u"S-1-5-32-544";
+  list.entries = {{true, false, 0x1f01ff, u"S-1-5-18"},
+                  {true, false, 0x1f01ff, u"S-1-5-32-544"},
+                  {true, false, 0x1200a9, u"S-1-5-32-545"}};
+  return list;
+}
+
+std::optional<AccessList> FakeScriptHost::GetAccessList(std::u16string_view path, uint32_t* error) {
+  std::u16string p(path);
+  while (p.size() > 1 && p.back() == Separator()) p.pop_back();
+  if (no_access_list.count(p) || (!files.count(p) && !folders.count(p))) {
+    if (error) *error = no_access_list.count(p) ? 5 : 2;  // ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND
+    return std::nullopt;
+  }
+  const auto it = access_lists.find(p);
+  return it == access_lists.end() ? InstallerAccessList() : it->second;
+}
+
 }  // namespace zev::platform::testing

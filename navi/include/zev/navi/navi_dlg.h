@@ -65,8 +65,9 @@ class CRuroruViroDlg : public ui::Dialog {
   // monitor's library cannot be loaded.
   bool Exchange(std::string_view command, uint8_t* reply, int reply_len, int empty_reads);
   void Apply(StateEvent event, StateContext context = {});
-  // A message box with a text loaded by number.
+  // A message box with a text loaded by number; `arg` fills its %s.
   void Message(uint32_t id, uint32_t icon);
+  void Message(uint32_t id, uint32_t icon, std::u16string_view arg);
   ui::Control Item(int id) const { return Dialog::Item(id); }
 
   NaviPlatform& p_;

@@ -44,6 +44,13 @@ bool ValidPortName(std::string_view ansi);
 // inside a path, so the script would run only half and leave no result log.
 bool FolderUsableInCommands(std::u16string_view folder);
 
+// Someone other than the system's own accounts (SYSTEM, Administrators, TrustedInstaller) and
+// `current_user` who may change the file or folder that `list` protects, or replace its list:
+// their SID, "(no access list)" when there is no list at all; nullopt when there is nobody.
+// The user the navigator runs as may: the scripts run with that user's own rights, and Wine,
+// which keeps no access lists, reports that user as the owner with full control.
+std::optional<std::u16string> OtherWriter(const platform::AccessList& list, std::u16string_view current_user);
+
 // The first "<entry less two components>[\v1.0]\powershell.exe" of PSModulePath that exists.
 std::optional<std::u16string> FindPowerShell(std::u16string_view ps_module_path,
                                              platform::ScriptHost& host);
@@ -84,7 +91,9 @@ class Registration {
     NotRun,              // no script folder: nothing was run
     FolderNotWritable,   // the scripts could not leave their logs: nothing was run
     FolderNameUnusable,  // a folder's name would break the command lines: nothing was run
-    CommandTooLong,      // a command of the registration does not fit: nothing was run
+    CommandTooLong,      // with this port name a command does not fit: nothing was run
+    FolderTooLong,       // the script folder's path leaves no room for any port name: nothing was run
+    ScriptsNotProtected, // others may change a script or its folder: nothing was run
     PortFailed,          // the port step failed
     QueueFailed,         // the queue step did not start, or its log reports a failure
     Added,
@@ -99,6 +108,8 @@ class Registration {
 
   // What went wrong last, in words for people (the trace keeps the system's texts).
   const std::string& last_problem() const { return last_problem_; }
+  // The folder or file that the last refusal was about (FolderTooLong, ScriptsNotProtected).
+  const std::u16string& problem_path() const { return problem_path_; }
   const Options& options() const { return options_; }
   std::u16string ResultFolder() const;
   // What the last script printed (standard output and error), as far as it was kept.
@@ -107,6 +118,12 @@ class Registration {
  private:
   std::u16string Join(std::u16string_view folder, std::u16string_view name) const;
   bool Fail(std::string problem);
+  // The script folder and every script in it may be changed by nobody but the system's own
+  // accounts and the user running the registration.
+  bool ScriptsProtected(const std::u16string& folder);
+  // Removes a step's result log before the step runs, so that only what this run writes is
+  // judged; false when an old one stays.
+  bool RemoveOldLog(ResultLog log);
 
   // ExecCmd in its three steps: find the interpreter, write the one-line script (into the
   // run's own folder where there is one, which the caller removes), run it and wait for it.
@@ -128,7 +145,7 @@ class Registration {
   Options options_;
   std::string last_problem_;
   std::string last_output_;
-  bool last_started_ = false;  // the last ExecCmd got as far as starting the interpreter
+  std::u16string problem_path_;
 };
 
 }  // namespace zev::navi

@@ -4,8 +4,10 @@
 // Windows: GetEnvironmentVariableW, MakeSureDirectoryPathExists, CopyFileW, VerifyVersionInfoW,
 // PathFileExistsW, CreateFileW / WriteFile / FlushFileBuffers / CloseHandle, CreateProcessW
 // (CREATE_NO_WINDOW, handles inherited), WaitForSingleObject, GetExitCodeProcess,
-// TerminateProcess, and _wfopen_s for reading and update.
-// POSIX: the same on POSIX files and posix_spawn. There is no system-wide profile folder or
+// TerminateProcess, _wfopen_s for reading and update, DeleteFileW, GetNamedSecurityInfoW and
+// the process token's user.
+// POSIX: the same on POSIX files and posix_spawn, and the owner and mode bits for the access
+// list. There is no system-wide profile folder or
 // TEMP variable: ALLUSERSPROFILE falls back to the user's data folder ($XDG_DATA_HOME, else
 // ~/.local/share) and TEMP to $TMPDIR, else /tmp. No Windows version is ever reported.
 // The temporary folder is shared by every user there, so each run of the one-line script
@@ -25,12 +27,29 @@
 #undef CopyFile
 #undef CreateFile
 #undef CreateProcess
+#undef DeleteFile
 #endif
 
 namespace zev::platform {
 
 // How paths are spelled where the scripts run.
 enum class PathStyle { Windows, Posix };
+
+// Who may do what to a file or folder, as its security descriptor says. Principals are SID
+// strings ("S-1-5-32-544"); POSIX reports root as SYSTEM ("S-1-5-18"), other users and groups
+// as "S-1-22-1-UID" and "S-1-22-2-GID", and everyone else as Everyone ("S-1-1-0"), with the
+// mode bits as the matching file rights.
+struct AccessEntry {
+  bool allow = true;          // an allowing entry; else a denying one
+  bool inherit_only = false;  // applies only to what a folder's new children inherit
+  uint32_t mask = 0;          // access rights, Windows' bits
+  std::u16string sid;
+};
+struct AccessList {
+  std::u16string owner;  // the owner may always change the list itself
+  bool has_dacl = true;  // false: no list at all, so everyone may do everything
+  std::vector<AccessEntry> entries;
+};
 
 class ScriptHost {
  public:
@@ -89,6 +108,14 @@ class ScriptHost {
   // Opens the file for reading and update and returns every byte; nullopt when it cannot be
   // opened so (missing, a folder, not writable).
   virtual std::optional<std::string> ReadFileForUpdate(std::u16string_view path) = 0;
+  // Removes a file; true when it is gone, also when there was none.
+  virtual bool DeleteFile(std::u16string_view path, uint32_t* error) = 0;
+
+  // The owner and access list of a file or folder (Windows: GetNamedSecurityInfoW); nullopt
+  // with *error set when they cannot be read.
+  virtual std::optional<AccessList> GetAccessList(std::u16string_view path, uint32_t* error) = 0;
+  // The SID of the user this process runs as (Windows: its token's user).
+  virtual std::u16string CurrentUser() = 0;
 };
 
 ScriptHost& NativeScriptHost();

@@ -60,6 +60,8 @@
 #define IDS_LOG_FOLDER_NOT_WRITABLE 121
 #define IDS_FOLDER_NAME_UNUSABLE 122
 #define IDS_COMMAND_TOO_LONG 123
+#define IDS_FOLDER_TOO_LONG 124         /* %s: the script folder */
+#define IDS_SCRIPTS_NOT_PROTECTED 125   /* %s: the script or folder others may change */
 /* The rows of the address choice */
 #define IDS_USE_DHCP 200
 #define IDS_FIXED_ADDRESS 201

@@ -43,6 +43,13 @@ class FakeScriptHost final : public ScriptHost {
   std::optional<std::u16string> CreateRunFolder(std::u16string_view parent, uint32_t* error) override;
   bool RemoveRunFolder(std::u16string_view folder) override;
   bool CanCreateFilesIn(std::u16string_view folder) override;
+  bool DeleteFile(std::u16string_view path, uint32_t* error) override;
+  std::optional<AccessList> GetAccessList(std::u16string_view path, uint32_t* error) override;
+  std::u16string CurrentUser() override { return current_user; }
+
+  // The list the installer gives the script folder: the owner Administrators; SYSTEM and
+  // Administrators full control, Users read and execute.
+  static AccessList InstallerAccessList();
 
   // Adds a folder and every folder above it.
   void AddFolder(std::u16string_view path);
@@ -55,6 +62,13 @@ class FakeScriptHost final : public ScriptHost {
   std::set<std::u16string> read_only;           // files that cannot be opened for update
   std::set<std::u16string> fail_create;         // files that cannot be created
   std::set<std::u16string> read_only_folders;   // folders nobody may create files in
+  std::set<std::u16string> undeletable;         // files that cannot be removed
+  // Access lists by path (folders without their trailing separator); any other existing
+  // path has InstallerAccessList(), and a path in no_access_list none that can be read.
+  std::map<std::u16string, AccessList> access_lists;
+  std::set<std::u16string> no_access_list;
+  std::u16string current_user = u"S-1-5-21-1004336348-1177238915-682003330-500";
+  std::vector<std::u16string> deleted;          // by DeleteFile, in order
   bool fail_make_folders = false;
   bool fail_write = false;
   bool fail_start = false;
