@@ -97,7 +97,10 @@ int RunWatch(const WatchOptions& o) {
     desktop = zev::platform::OpenDesktopNotifier("zevctl", &error);
     if (!desktop) std::cerr << "zevctl: no desktop notifications: " << error << "\n";
   }
-  const std::string title = zev::platform::Utf16ToUtf8(load(IDS_APP_TITLE).value_or(u""));
+  // A notification is often all a listener hears of it: its summary names the printer (the
+  // queue, or the address it was given) beside the notifier's title, its body the error.
+  const std::string summary = zev::platform::Utf16ToUtf8(load(IDS_APP_TITLE).value_or(u"")) + " \u2014 " +
+                              TerminalText(QueueNames(comm->printer_table));
 
   zev::notify::ErrorNotifier notifier;
   int answering = -1;  // unknown, no, yes: said on stderr when it changes
@@ -118,7 +121,7 @@ int RunWatch(const WatchOptions& o) {
     if (!poll.announce) continue;
     const std::string text = zev::platform::Utf16ToUtf8(load(*poll.announce).value_or(u""));
     std::cout << TerminalText(text) << std::endl;
-    if (desktop && !desktop->Show(title, text, &error)) {
+    if (desktop && !desktop->Show(summary, text, &error)) {
       std::cerr << "zevctl: the desktop notification failed: " << error << "\n";
       desktop.reset();  // said once; the lines go on
     }

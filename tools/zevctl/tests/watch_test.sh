@@ -127,8 +127,8 @@ else
     for _ in $(seq 50); do grep -q ready "$1/service.log" && break; sleep 0.1; done
     "$2" watch --host "$3" --count 1 --lang ja --notify >"$1/out" 2>"$1/err"
     kill $svc' bus "$tmp" "$zevctl" $addr "$service" 2>/dev/null
-  if [ "$(cat "$tmp/shown.txt" 2>/dev/null)" = $'KorvaDelin Notify\t紙詰まりを検知しました。' ] && grep -q '紙詰まり' "$tmp/out"; then
-    echo "ok   --notify: the notification service shows the title and the message"
+  if [ "$(cat "$tmp/shown.txt" 2>/dev/null)" = "KorvaDelin Notify — $addr"$'\t紙詰まりを検知しました。' ] && grep -q '紙詰まり' "$tmp/out"; then
+    echo "ok   --notify: the notification names the notifier and the printer, its text the error"
   else
     echo "FAIL the notification service got: $(cat "$tmp/shown.txt" 2>/dev/null)"; cat "$tmp/err"; fails=$((fails + 1))
   fi
