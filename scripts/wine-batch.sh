@@ -101,6 +101,7 @@ index() {
   ' "$1"
 }
 closing_re='^\[==========\] .* ran\.'
+crash_re='^wine: Unhandled '
 
 case "$mode" in
 run)
@@ -130,8 +131,15 @@ run)
       break
     fi
     if [ -z "$closed_at" ] && [ $((SECONDS - quiet_since)) -ge "$limit" ]; then
-      echo "wine-batch: $name printed nothing for ${limit} s before its closing line; ended by the runner" >>"$dir/notes"
-      status=hung
+      # Wine's debugger in the group: the case crashed and its report is slow (a busy
+      # machine); the case runs alone like any other that ended the process.
+      if pgrep -g "$group" -f '^winedbg' >/dev/null 2>&1; then
+        echo "wine-batch: $name crashed before its closing line (Wine's debugger was still reporting it after ${limit} s); ended by the runner" >>"$dir/notes"
+        status=crashed
+      else
+        echo "wine-batch: $name printed nothing for ${limit} s before its closing line; ended by the runner" >>"$dir/notes"
+        status=hung
+      fi
       break
     fi
     sleep 0.2
@@ -140,6 +148,11 @@ run)
   wait_group
   index "$log" >"$dir/index"
   [ "$status" = hung ] && sed -i 's/^unfinished /hung /' "$dir/index"
+  # Wine's own line of an unhandled exception: a crash, whatever exit code the debugger left.
+  if [ -z "$status" ] && tr -d '\r' <"$log" | grep -aq "$crash_re"; then
+    echo "wine-batch: $name crashed (Wine reported an unhandled exception); exit $rc" >>"$dir/notes"
+    status=crashed
+  fi
   echo "$rc ${status:-exited}" >"$dir/exit"
   [ -f "$dir/notes" ] && cat "$dir/notes"
   count() { grep -c "^$1 " "$dir/index" || true; }
@@ -163,13 +176,15 @@ exit)
     echo "wine-batch: $name printed its closing line and was ended by the runner; its results stand"
     exit 0
   fi
-  if [ "$rc" = 0 ] && [ -n "$closed" ]; then
+  if [ "$rc" = 0 ] && [ -n "$closed" ] && [ "$status" != crashed ]; then
     echo "wine-batch: $name printed its closing line and exited with 0"
     exit 0
   fi
   failed=$(awk '$1 == "failed" { printf " %s", $2 }' "$dir/index")
-  if [ "$status" = crashed ]; then
+  if [ "$status" = crashed ] && [ -n "$closed" ]; then
     echo "wine-batch: $name crashed after its closing line"
+  elif [ "$status" = crashed ]; then
+    echo "wine-batch: $name crashed before its closing line${inside:+, inside $inside}"
   elif [ "$status" = hung ]; then
     echo "wine-batch: $name hung${inside:+ in $inside} and was ended by the runner"
   elif [ -z "$closed" ]; then
@@ -218,8 +233,29 @@ case)
   echo "$group" >"$solo/group"
   wait_group
   cat "$solo/log"
+  case "$filter" in
+    *[*?:]* | -*)
+      # A pattern names no single case: the run passes with exit 0, its closing line, some
+      # case that passed and none that failed.
+      index "$solo/log" >"$solo/index"
+      if [ "$rc" = 0 ] && ! tr -d '\r' <"$solo/log" | grep -aq "$crash_re" && tr -d '\r' <"$solo/log" | grep -q '^\[==========\] .* ran\.' &&
+         grep -q '^ok ' "$solo/index" && ! grep -q '^failed ' "$solo/index"; then
+        rm -rf "$solo"; exit 0
+      fi
+      rm -rf "$solo"
+      echo "wine-batch: the cases of $filter did not all pass, or the run did not end with its closing line and 0 (exit $rc)"
+      [ "$rc" = 0 ] && exit 1
+      exit "$rc" ;;
+  esac
   read -r own _ < <(index "$solo/log" | awk -v n="$filter" '$2 == n { print $1; exit }') || true
+  crashed=
+  tr -d '\r' <"$solo/log" | grep -aq "$crash_re" && crashed=1
   rm -rf "$solo"
+  if [ -n "$crashed" ]; then
+    echo "wine-batch: $filter: the process crashed (Wine reported an unhandled exception; exit $rc)"
+    [ "$rc" = 0 ] && exit 1
+    exit "$rc"
+  fi
   if [ "$rc" = 0 ] && { [ "${own:-}" = ok ] || [ "${own:-}" = skipped ]; }; then exit 0; fi
   if [ "${own:-}" = ok ] || [ "${own:-}" = skipped ]; then
     echo "wine-batch: $filter printed its result but the process exited with $rc"

@@ -21,6 +21,9 @@ if [ ! -d "$WINEPREFIX" ]; then
 fi
 reg() { "$wine" reg add "$1" /v "$2" /d "$3" /f >/dev/null 2>&1; }
 reg 'HKCU\Software\Wine\X11 Driver' Managed N
+# A crash is reported on stderr and ends the process, instead of a dialog that waits under
+# Xvfb for a click nobody gives (the test would hang until its time limit).
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 font=${1:-Noto Sans CJK JP}
 for face in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2" "MS Gothic" "SimSun" "Microsoft YaHei" \
             "Tahoma"; do

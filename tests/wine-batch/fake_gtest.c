@@ -10,9 +10,11 @@
  *   failbatch         fails when other cases run in the same process, passes alone
  *   crashbatch        crashes when other cases run in the same process, passes alone
  *   crash, exit0      crashes / calls exit(0) without a result line
+ *   debuggerbatch     with other cases, a crash whose report outlasts the runner's quiet
+ *                     time (see @end=debugger); passes alone
  *   hang              starts a child process outside its own process tree, then waits forever
  * and after the closing line: exit (GoogleTest's own exit code, the default), crash, exit3,
- * linger (never ends), debugger (a crash whose report takes long: natively a process named
+ * linger (never ends), winecrash (Wine's line of an unhandled exception, then exit 0), debugger (a crash whose report takes long: natively a process named
  * winedbg in its group, as Wine's debugger is, and no end).
  * --gtest_filter=A:B runs the named cases only (exact names); other arguments are ignored. */
 #include <stdio.h>
@@ -102,6 +104,20 @@ static int Selected(const char* filter, const char* name) {
   return 0;
 }
 
+/* A crash whose report takes long: under Wine a real crash; natively a process named winedbg
+ * in the group, as Wine's debugger is, and no end. */
+static void SlowCrash(void) {
+#ifdef _WIN32
+  Crash();
+#else
+  if (fork() == 0) {
+    execl("/bin/sleep", "winedbg", "600", (char*)NULL);
+    _exit(127);
+  }
+  WaitForever();
+#endif
+}
+
 int main(int argc, char** argv) {
   struct Case cases[MAX_CASES];
   int count = 0, run = 0, failed = 0, i;
@@ -145,6 +161,7 @@ int main(int argc, char** argv) {
     Line(buf);
     if (strcmp(what, "crash") == 0 || (strcmp(what, "crashbatch") == 0 && !alone)) Crash();
     if (strcmp(what, "exit0") == 0) exit(0);
+    if (strcmp(what, "debuggerbatch") == 0 && !alone) SlowCrash();
     if (strcmp(what, "hang") == 0) {
       StartChild();
       WaitForever();
@@ -192,16 +209,12 @@ int main(int argc, char** argv) {
   if (strcmp(end, "crash") == 0) Crash();
   if (strcmp(end, "exit3") == 0) return 3;
   if (strcmp(end, "linger") == 0) WaitForever();
-  if (strcmp(end, "debugger") == 0) {
-#ifdef _WIN32
-    Crash();
-#else
-    if (fork() == 0) {
-      execl("/bin/sleep", "winedbg", "600", (char*)NULL);
-      _exit(127);
-    }
-    WaitForever();
-#endif
+  if (strcmp(end, "debugger") == 0) SlowCrash();
+  if (strcmp(end, "winecrash") == 0) {
+    /* What Wine prints for an unhandled exception, and the 0 its debugger may leave. */
+    fputs("wine: Unhandled page fault on read access to 0000000000000000 at address 0000000140001000 "
+          "(thread 0104), starting debugger...\r\n", stderr);
+    return 0;
   }
   return failed ? 1 : 0;
 }

@@ -82,6 +82,8 @@ verdict 0 "clean: a skipped case passes" S.B
 says "[  SKIPPED ] S.B" "clean: the skipped case shows its SKIPPED line (CTest's skip)"
 verdict 0 "clean: a result line after an open line counts" S.C
 verdict 0 "clean: a parameterised case that passed" Inst/P.D/0
+# A filter that names several cases (a test of its own that runs a group again, elsewhere).
+verdict 0 "clean: a filter of several cases, all passed or skipped" "S.A:S.B:Inst/P.D/0"
 
 # ---- 1: every case passed, then the process crashed or exited non-zero ----
 scenario crash_at_end "S.A=ok S.B=ok @end=crash"
@@ -91,6 +93,11 @@ verdict 0 "crash after the closing line: the cases keep their own results" S.A
 scenario exit3_at_end "S.A=ok @end=exit3"
 verdict fail "exit 3 after the closing line: the run fails"
 says "exited with 3" "exit 3 after the closing line: the code is shown"
+# Wine's line of an unhandled exception and an exit code of 0 (its debugger's, without the
+# crash dialog): a crash all the same.
+scenario winecrash_at_end "S.A=ok @end=winecrash"
+verdict fail "Wine's unhandled exception after the closing line, exit 0: the run fails"
+says "unhandled exception" "Wine's unhandled exception after the closing line: said so"
 # Ended by the runner itself after its closing line: the results stand, and it says so.
 ZEV_BATCH_GRACE=1 scenario linger "S.A=ok @end=linger"
 verdict 0 "a process that does not end after its closing line: the run passes"
@@ -124,11 +131,21 @@ verdict 0 "exit(0) inside a case: the case before it" S.A
 scenario crash "S.A=ok S.B=crash S.C=ok"
 verdict fail "a crash inside a case: the case fails alone too" S.B
 verdict fail "a crash inside a case: the run fails"
+verdict fail "a crash inside a case: a filter of several cases with it fails" "S.A:S.B"
 scenario crash_in_batch "S.A=ok S.B=crashbatch"
 verdict 0 "a crash only in company: the case passes alone" S.B
 says "ended inside S.B" "a crash only in company: the case says the batch ended in it"
 verdict fail "a crash only in company: the run fails"
 verdict fail "a case the stand-in does not have: no result line of its own" S.Missing
+# A crash inside a case whose report outlasts the quiet time (Wine's debugger on a busy
+# machine): a crash, not a hang, so the case runs alone.
+if [ "$road" = native ]; then
+  ZEV_BATCH_TIMEOUT=$quiet scenario slow_report "S.A=ok S.B=debuggerbatch S.C=ok"
+  verdict fail "a slow crash report inside a case: the run fails"
+  says "crashed before its closing line, inside S.B" "a slow crash report inside a case: said so"
+  verdict 0 "a slow crash report inside a case: the case runs alone, and passes there" S.B
+  says "ended inside S.B" "a slow crash report inside a case: the case says the batch ended in it"
+fi
 
 # ---- the runner ends a process that hangs, and its child ----
 ZEV_BATCH_TIMEOUT=$quiet scenario hung "S.A=ok S.B=hang S.C=ok"

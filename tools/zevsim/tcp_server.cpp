@@ -86,9 +86,15 @@ void TcpServer::AcceptLoop() {
 }
 
 bool TcpServer::SendAll(Sockets::Socket conn, const char* data, size_t size) {
+  // Never blocked in the send itself: a peer that does not read must not hold Stop, and not
+  // every system's shutdown wakes a send already waiting (Wine's does not always).
   while (size > 0) {
-    const int n = sockets_.Send(conn, data, static_cast<int>(size));
-    if (n <= 0) return false;  // the peer is gone, or Stop shut the connection
+    if (stopping_) return false;
+    const Sockets::Wait wait = sockets_.WaitWritable(conn, 50);
+    if (wait == Sockets::Wait::Timeout) continue;
+    if (wait == Sockets::Wait::Error) return false;
+    const int n = sockets_.SendNow(conn, data, static_cast<int>(size));
+    if (n < 0) return false;  // the peer is gone, or Stop shut the connection
     data += n;
     size -= static_cast<size_t>(n);
   }

@@ -72,6 +72,20 @@ class Win32Sockets final : public Sockets {
     const int n = ::send(static_cast<SOCKET>(s), static_cast<const char*>(data), len, 0);
     return n == SOCKET_ERROR ? -1 : n;
   }
+  int SendNow(Socket s, const void* data, int len) override {
+    // Winsock has no per-call "do not wait": the socket is non-blocking for this send only.
+    const SOCKET sock = static_cast<SOCKET>(s);
+    u_long mode = 1;
+    ::ioctlsocket(sock, FIONBIO, &mode);
+    const int n = ::send(sock, static_cast<const char*>(data), len, 0);
+    const int err = n == SOCKET_ERROR ? ::WSAGetLastError() : 0;
+    mode = 0;
+    ::ioctlsocket(sock, FIONBIO, &mode);
+    if (n != SOCKET_ERROR) return n;
+    if (err == WSAEWOULDBLOCK) return 0;
+    ::WSASetLastError(err);
+    return -1;
+  }
   int Recv(Socket s, void* data, int len) override {
     const int n = ::recv(static_cast<SOCKET>(s), static_cast<char*>(data), len, 0);
     return n == SOCKET_ERROR ? -1 : n;
