@@ -57,7 +57,8 @@ within() {
   until "$@"; do [ $SECONDS -ge $end ] && return 1; sleep 0.2; done
 }
 members() { ps -eo pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/' | wc -l; }  # live ones
-group_gone() { ! pgrep -g "$1" >/dev/null; }
+# Ended: no live process in the group (a zombie has ended; its reaping is its parent's business).
+group_gone() { [ "$(members "$1")" = 0 ]; }
 
 # scenario NAME SCRIPT: one batch run of the stand-in under SCRIPT, its results in $tmp/NAME.
 scenario() {
@@ -198,7 +199,7 @@ for how in INT TERM tree; do
         fail "case: the solo run's scratch folder stays after $how"
       fi
     else
-      fail "$mode: after the runner was stopped ($how), group $g still holds: $(pgrep -g "$g" -a | tr '\n' ' ')"
+      fail "$mode: after the runner was stopped ($how), group $g still holds: $(ps -o pid=,stat=,args= -g "$g" | tr '\n' ' ')"
       kill -KILL -- "-$g" 2>/dev/null
     fi
   done
