@@ -46,9 +46,14 @@ start_group() {
   # starts a test's own child processes outside that tree. A guard outside the tree ends the
   # group once the runner is gone while MARKER still stands.
   : >"$marker"
+  # It ends the group again until nothing is left in it: a process Wine was starting as the
+  # group was killed can still join it.
   ( setsid bash -c 'while kill -0 "$1" 2>/dev/null; do kill -0 -- "-$2" 2>/dev/null || exit 0; sleep 1; done
       [ -e "$3" ] || exit 0
-      kill -KILL -- "-$2" 2>/dev/null
+      for _ in $(seq 40); do
+        kill -KILL -- "-$2" 2>/dev/null || break; sleep 0.25
+        ps -eo pgid=,stat= | awk -v g="$2" '\''$1 == g && $2 !~ /^Z/ { n++ } END { exit !n }'\'' || break
+      done
       [ -z "$4" ] || rm -rf -- "$4"' guard "$$" "$group" "$marker" "$scratch" \
       </dev/null >/dev/null 2>&1 & )
   trap 'stop_group INT 130' INT
@@ -57,12 +62,21 @@ start_group() {
 }
 stop_group() {  # SIGNAL EXIT_CODE: the runner is being stopped
   trap - INT TERM HUP
-  kill -KILL -- "-$group" 2>/dev/null || true
+  end_group
   [ -z "$scratch" ] || rm -rf -- "$scratch"
   echo "wine-batch: $name: stopped by SIG$1; its process group ended" >&2
   exit "$2"
 }
-end_group() { kill -KILL -- "-$group" 2>/dev/null || true; }
+# Whether GROUP still has a live process (a zombie has ended: only its parent's wait is left).
+group_alive() { ps -eo pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { n++ } END { exit !n }'; }
+end_group() {  # until no live process is left in the group (at most 10 s)
+  local i
+  for i in $(seq 40); do
+    kill -KILL -- "-$group" 2>/dev/null || return 0
+    sleep 0.25
+    group_alive "$group" || return 0
+  done
+}
 # wait_group: $rc, the exit code of the group's first process once it has ended. The guard
 # stands down: what the process left running in its group is Wine's own (its services, shared
 # by the next processes).

@@ -91,6 +91,10 @@ write_reg() {  # DPI LANG FILE
                 "Tahoma" "Microsoft Sans Serif" "Segoe UI"; do
       printf '"%s"="%s"\r\n' "$face" "$font"
     done
+    # Windows draws with the classic look, without visual styles, while a high-contrast theme
+    # is on; Wine's own theme would keep group captions and buttons in its light colours.
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\r\n'
+    if [ "$contrast" = high ]; then printf '"ThemeActive"="0"\r\n'; else printf '"ThemeActive"="1"\r\n'; fi
     printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\r\n'
     if [ "$contrast" = high ]; then
       # The high-contrast black scheme's colours.
