@@ -67,6 +67,8 @@ stop_group() {  # SIGNAL EXIT_CODE: the runner is being stopped
   echo "wine-batch: $name: stopped by SIG$1; its process group ended" >&2
   exit "$2"
 }
+# Whether Wine's debugger is in the group: it is reporting a crash.
+reporting_crash() { pgrep -g "$group" -f '^winedbg' >/dev/null 2>&1; }
 # Whether GROUP still has a live process (a zombie has ended: only its parent's wait is left).
 group_alive() { ps -eo pgid=,stat= | awk -v g="$1" '$1 == g && $2 !~ /^Z/ { n++ } END { exit !n }'; }
 end_group() {  # until no live process is left in the group (at most 10 s)
@@ -135,7 +137,7 @@ run)
     if [ -n "$closed_at" ] && [ $((SECONDS - closed_at)) -ge "$grace" ]; then
       # Wine's debugger in the group: the process crashed after its results (a slow crash
       # report, not a thread left behind).
-      if pgrep -g "$group" -f '^winedbg' >/dev/null 2>&1; then
+      if reporting_crash; then
         echo "wine-batch: $name crashed after its closing line (Wine's debugger was still reporting it after ${grace} s); ended by the runner" >>"$dir/notes"
         status=crashed
       else
@@ -145,9 +147,9 @@ run)
       break
     fi
     if [ -z "$closed_at" ] && [ $((SECONDS - quiet_since)) -ge "$limit" ]; then
-      # Wine's debugger in the group: the case crashed and its report is slow (a busy
-      # machine); the case runs alone like any other that ended the process.
-      if pgrep -g "$group" -f '^winedbg' >/dev/null 2>&1; then
+      # The case crashed and its report is slow (a busy machine): it runs alone like any
+      # other case that ended the process.
+      if reporting_crash; then
         echo "wine-batch: $name crashed before its closing line (Wine's debugger was still reporting it after ${limit} s); ended by the runner" >>"$dir/notes"
         status=crashed
       else
