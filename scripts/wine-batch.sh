@@ -117,7 +117,7 @@ index() {
   ' "$1"
 }
 closing_re='^\[==========\] .* ran\.'
-crash_re='^wine: Unhandled '
+crash_re='wine: Unhandled '
 
 case "$mode" in
 run)
